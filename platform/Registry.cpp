@@ -1,0 +1,240 @@
+#include "platform/Registry.h"
+
+#include <exception>
+
+using quorvane::registry::Backend;
+using quorvane::registry::KeyHandle;
+using quorvane::registry::kSuccess;
+
+namespace {
+
+std::u16string_view StripLeadingBackslash(const WideString& Key) {
+  std::u16string_view Path(Key);
+  if (!Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
+  return Path;
+}
+
+[[noreturn]] void RaiseRegError(const char16_t* Format, const WideString& Name) {
+  throw ERegistryException(FormatRegMessage(Format, Name));
+}
+
+// Access with which KeyExists and OpenKeyReadOnly fall back when KEY_READ is refused.
+constexpr std::uint32_t kReadFallbacks[] = {
+    KEY_READ, STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, KEY_QUERY_VALUE};
+
+}  // namespace
+
+WideString FormatRegMessage(const char16_t* Format, const WideString& Name) {
+  WideString Result(Format);
+  const auto Pos = Result.find(u"%s");
+  if (Pos != WideString::npos) Result.replace(Pos, 2, Name);
+  return Result;
+}
+
+TRegistry::TRegistry() : TRegistry(quorvane::registry::CreateDefaultBackend()) {}
+
+TRegistry::TRegistry(std::uint32_t AAccess) : TRegistry() { FAccess = AAccess; }
+
+TRegistry::TRegistry(std::unique_ptr<Backend> ABackend)
+    : FBackend(std::move(ABackend)), FUncaught(std::uncaught_exceptions()) {}
+
+TRegistry::~TRegistry() noexcept(false) {
+  CloseKey();
+  try {
+    FBackend->Release();
+  } catch (...) {
+    // A failure to commit must reach the caller, but not while another exception is already
+    // reporting a failure: throwing then would end the program.
+    if (std::uncaught_exceptions() == FUncaught) throw;
+  }
+}
+
+void TRegistry::SetRootKey(TRootKey Value) {
+  if (Value == FRootKey) return;
+  CloseKey();
+  FRootKey = Value;
+}
+
+bool TRegistry::KeyExists(const WideString& Key) {
+  std::unique_ptr<KeyHandle> Handle;
+  for (const std::uint32_t Access : kReadFallbacks) {
+    if (FBackend->OpenKey(FRootKey, StripLeadingBackslash(Key), Access, Handle) == kSuccess)
+      return true;
+  }
+  return false;
+}
+
+bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
+  const auto Path = StripLeadingBackslash(Key);
+  std::unique_ptr<KeyHandle> Handle;
+  const auto Status = CanCreate && !Path.empty()
+                          ? FBackend->CreateKey(FRootKey, Path, FAccess, Handle)
+                          : FBackend->OpenKey(FRootKey, Path, FAccess, Handle);
+  if (Status != kSuccess) return false;
+  FCurrentKey = std::move(Handle);
+  FCurrentPath.assign(Path);
+  return true;
+}
+
+bool TRegistry::OpenKeyReadOnly(const WideString& Key) {
+  const auto Path = StripLeadingBackslash(Key);
+  std::unique_ptr<KeyHandle> Handle;
+  for (const std::uint32_t Access : kReadFallbacks) {
+    if (FBackend->OpenKey(FRootKey, Path, Access, Handle) == kSuccess) {
+      FCurrentKey = std::move(Handle);
+      FCurrentPath.assign(Path);
+      return true;
+    }
+  }
+  return false;
+}
+
+void TRegistry::CloseKey() noexcept {
+  FCurrentKey.reset();
+  FCurrentPath.clear();
+}
+
+bool TRegistry::HasCurrentKey() const noexcept { return FCurrentKey != nullptr; }
+
+bool TRegistry::QueryData(const WideString& Name, std::uint32_t& Type,
+                          std::vector<std::uint8_t>& Data) {
+  if (!FCurrentKey) return false;
+  return FBackend->QueryValue(*FCurrentKey, Name, Type, Data) == kSuccess;
+}
+
+bool TRegistry::ValueExists(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  return QueryData(Name, Type, Data);
+}
+
+bool TRegistry::HasSubKeys() {
+  std::uint32_t SubKeys = 0, Values = 0;
+  return FCurrentKey && FBackend->QueryInfoKey(*FCurrentKey, SubKeys, Values) == kSuccess &&
+         SubKeys > 0;
+}
+
+void TRegistry::GetKeyNames(TStringList& Strings) {
+  Strings.clear();
+  if (FCurrentKey) FBackend->EnumKeys(*FCurrentKey, Strings);
+}
+
+void TRegistry::GetValueNames(TStringList& Strings) {
+  Strings.clear();
+  if (FCurrentKey) FBackend->EnumValues(*FCurrentKey, Strings);
+}
+
+TRegDataType TRegistry::GetDataType(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!QueryData(Name, Type, Data)) return TRegDataType::None;
+  switch (Type) {
+    case 1: return TRegDataType::String;
+    case 2: return TRegDataType::ExpandString;
+    case 3: return TRegDataType::Binary;
+    case 4: return TRegDataType::Integer;
+    default: return TRegDataType::None;
+  }
+}
+
+WideString TRegistry::ReadString(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!FCurrentKey) return {};
+  const auto Status = FBackend->QueryValue(*FCurrentKey, Name, Type, Data);
+  if (Status == quorvane::registry::kFileNotFound) return {};
+  if (Status != kSuccess) RaiseRegError(SRegGetDataFailed, Name);
+  if (Data.empty()) return {};
+  if (Type != static_cast<std::uint32_t>(TRegDataType::String) &&
+      Type != static_cast<std::uint32_t>(TRegDataType::ExpandString)) {
+    RaiseRegError(SInvalidRegType, Name);
+  }
+  WideString Result(Data.size() / 2, u'\0');
+  // Stored little-endian, as on Windows.
+  for (std::size_t I = 0; I < Result.size(); ++I) {
+    Result[I] = static_cast<char16_t>(Data[2 * I] | (Data[2 * I + 1] << 8));
+  }
+  const auto Nul = Result.find(u'\0');
+  if (Nul != WideString::npos) Result.resize(Nul);
+  return Result;
+}
+
+std::int32_t TRegistry::ReadInteger(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!QueryData(Name, Type, Data)) RaiseRegError(SRegGetDataFailed, Name);
+  if (Type != static_cast<std::uint32_t>(TRegDataType::Integer) || Data.size() != 4)
+    RaiseRegError(SInvalidRegType, Name);
+  return static_cast<std::int32_t>(Data[0] | (Data[1] << 8) | (Data[2] << 16) |
+                                   (std::uint32_t(Data[3]) << 24));
+}
+
+std::vector<std::uint8_t> TRegistry::ReadBinaryData(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!QueryData(Name, Type, Data)) RaiseRegError(SRegGetDataFailed, Name);
+  return Data;
+}
+
+void TRegistry::PutData(const WideString& Name, std::uint32_t Type, const void* Buffer,
+                        std::size_t Size) {
+  if (!FCurrentKey || FBackend->SetValue(*FCurrentKey, Name, Type,
+                                         static_cast<const std::uint8_t*>(Buffer),
+                                         Size) != kSuccess) {
+    RaiseRegError(SRegSetDataFailed, Name);
+  }
+}
+
+namespace {
+
+std::vector<std::uint8_t> StringData(const WideString& Value) {
+  std::vector<std::uint8_t> Data;
+  Data.reserve((Value.size() + 1) * 2);
+  for (const char16_t C : Value) {
+    Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
+    Data.push_back(static_cast<std::uint8_t>(C >> 8));
+  }
+  Data.push_back(0);
+  Data.push_back(0);
+  return Data;
+}
+
+}  // namespace
+
+void TRegistry::WriteString(const WideString& Name, const WideString& Value) {
+  const auto Data = StringData(Value);
+  PutData(Name, static_cast<std::uint32_t>(TRegDataType::String), Data.data(), Data.size());
+}
+
+void TRegistry::WriteExpandString(const WideString& Name, const WideString& Value) {
+  const auto Data = StringData(Value);
+  PutData(Name, static_cast<std::uint32_t>(TRegDataType::ExpandString), Data.data(),
+          Data.size());
+}
+
+void TRegistry::WriteInteger(const WideString& Name, std::int32_t Value) {
+  const auto U = static_cast<std::uint32_t>(Value);
+  const std::uint8_t Data[4] = {static_cast<std::uint8_t>(U), static_cast<std::uint8_t>(U >> 8),
+                                static_cast<std::uint8_t>(U >> 16),
+                                static_cast<std::uint8_t>(U >> 24)};
+  PutData(Name, static_cast<std::uint32_t>(TRegDataType::Integer), Data, sizeof Data);
+}
+
+void TRegistry::WriteBinaryData(const WideString& Name, const void* Buffer, std::size_t BufSize) {
+  PutData(Name, static_cast<std::uint32_t>(TRegDataType::Binary), Buffer, BufSize);
+}
+
+void TRegistry::WriteRawData(const WideString& Name, std::uint32_t Type, const void* Buffer,
+                             std::size_t BufSize) {
+  PutData(Name, Type, Buffer, BufSize);
+}
+
+bool TRegistry::DeleteKey(const WideString& Key) {
+  const auto Path = StripLeadingBackslash(Key);
+  if (Path.empty()) return false;
+  return FBackend->DeleteKeyTree(FRootKey, Path) == kSuccess;
+}
+
+bool TRegistry::DeleteValue(const WideString& Name) {
+  return FCurrentKey && FBackend->DeleteValue(*FCurrentKey, Name) == kSuccess;
+}

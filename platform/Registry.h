@@ -1,0 +1,117 @@
+#pragma once
+// The platform's registry accessor. On Windows it works on the real registry; elsewhere on the
+// embedded registry store (one SQLite file, see RegistryStore.h for its location).
+//
+// Do not include this header together with <windows.h>: it defines the platform's names of
+// the root keys and access masks itself.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "platform/RegistryError.h"
+#include "platform/Text.h"
+
+// A root key (hive), with the values Windows gives them.
+using TRootKey = std::uint32_t;
+inline constexpr TRootKey HKEY_CLASSES_ROOT = 0x80000000u;
+inline constexpr TRootKey HKEY_CURRENT_USER = 0x80000001u;
+inline constexpr TRootKey HKEY_LOCAL_MACHINE = 0x80000002u;
+inline constexpr TRootKey HKEY_USERS = 0x80000003u;
+
+// Access rights, with the values Windows gives them.
+inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
+inline constexpr std::uint32_t KEY_SET_VALUE = 0x0002;
+inline constexpr std::uint32_t KEY_CREATE_SUB_KEY = 0x0004;
+inline constexpr std::uint32_t KEY_ENUMERATE_SUB_KEYS = 0x0008;
+inline constexpr std::uint32_t KEY_NOTIFY = 0x0010;
+inline constexpr std::uint32_t STANDARD_RIGHTS_READ = 0x00020000;
+inline constexpr std::uint32_t STANDARD_RIGHTS_WRITE = 0x00020000;
+inline constexpr std::uint32_t KEY_READ = 0x00020019;
+inline constexpr std::uint32_t KEY_WRITE = 0x00020006;
+inline constexpr std::uint32_t KEY_ALL_ACCESS = 0x000F003F;
+
+// Value types, with the values Windows gives them.
+enum class TRegDataType : std::uint32_t {
+  None = 0,
+  String = 1,        // REG_SZ
+  ExpandString = 2,  // REG_EXPAND_SZ
+  Binary = 3,        // REG_BINARY
+  Integer = 4,       // REG_DWORD
+};
+
+using TStringList = std::vector<WideString>;
+
+#include "platform/RegistryBackend.h"
+
+// Every key path is resolved from the root key, whether or not a key is open; one leading
+// backslash is ignored. A new accessor has no key open, root key HKEY_CURRENT_USER and access
+// KEY_ALL_ACCESS.
+//
+// Writes become visible to others, and durable against a crash of this process, at the latest
+// when the accessor is destroyed. When making them so fails, the destructor throws
+// ERegistryException, unless it runs while another exception unwinds the stack: keep an
+// accessor as a local object, never inside a noexcept owner.
+class TRegistry {
+ public:
+  TRegistry();
+  explicit TRegistry(std::uint32_t AAccess);
+  // For tests: an accessor over a given backend.
+  explicit TRegistry(std::unique_ptr<quorvane::registry::Backend> ABackend);
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+  ~TRegistry() noexcept(false);
+
+  [[nodiscard]] TRootKey RootKey() const noexcept { return FRootKey; }
+  void SetRootKey(TRootKey Value);
+  [[nodiscard]] std::uint32_t Access() const noexcept { return FAccess; }
+  void SetAccess(std::uint32_t Value) noexcept { FAccess = Value; }
+
+  // True when the key exists and can be opened for reading.
+  [[nodiscard]] bool KeyExists(const WideString& Key);
+  // Opens the key with Access, creating it and any missing keys above it when CanCreate. On
+  // success it becomes the open key.
+  bool OpenKey(const WideString& Key, bool CanCreate);
+  bool OpenKeyReadOnly(const WideString& Key);
+  void CloseKey() noexcept;
+  [[nodiscard]] bool HasCurrentKey() const noexcept;
+  // The path of the open key below the root, without leading backslash.
+  [[nodiscard]] const WideString& CurrentPath() const noexcept { return FCurrentPath; }
+
+  // False when no key is open.
+  [[nodiscard]] bool ValueExists(const WideString& Name);
+  [[nodiscard]] bool HasSubKeys();
+  // Replaces the list's content with the open key's subkey names, in enumeration order.
+  void GetKeyNames(TStringList& Strings);
+  void GetValueNames(TStringList& Strings);
+  [[nodiscard]] TRegDataType GetDataType(const WideString& Name);
+
+  // The text of a REG_SZ or REG_EXPAND_SZ value as stored, up to its first NUL; empty for a
+  // missing value or one without data.
+  [[nodiscard]] WideString ReadString(const WideString& Name);
+  [[nodiscard]] std::int32_t ReadInteger(const WideString& Name);
+  [[nodiscard]] std::vector<std::uint8_t> ReadBinaryData(const WideString& Name);
+
+  void WriteString(const WideString& Name, const WideString& Value);
+  void WriteExpandString(const WideString& Name, const WideString& Value);
+  void WriteInteger(const WideString& Name, std::int32_t Value);
+  void WriteBinaryData(const WideString& Name, const void* Buffer, std::size_t BufSize);
+  // Stores raw bytes under any type; for tests that plant what other programs may leave.
+  void WriteRawData(const WideString& Name, std::uint32_t Type, const void* Buffer,
+                    std::size_t BufSize);
+
+  // Deletes the key with all its subkeys; false when it did not exist or could not be deleted.
+  bool DeleteKey(const WideString& Key);
+  bool DeleteValue(const WideString& Name);
+
+ private:
+  void PutData(const WideString& Name, std::uint32_t Type, const void* Buffer, std::size_t Size);
+  bool QueryData(const WideString& Name, std::uint32_t& Type, std::vector<std::uint8_t>& Data);
+
+  std::unique_ptr<quorvane::registry::Backend> FBackend;
+  std::unique_ptr<quorvane::registry::KeyHandle> FCurrentKey;
+  WideString FCurrentPath;
+  TRootKey FRootKey = HKEY_CURRENT_USER;
+  std::uint32_t FAccess = KEY_ALL_ACCESS;
+  int FUncaught;
+};

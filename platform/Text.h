@@ -1,0 +1,70 @@
+#pragma once
+// Text types of the platform: wide UTF-16 text, narrow text in the narrow code page, and the
+// 255-byte short string, with the conversions between them.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+using WideChar = char16_t;
+using WideString = std::u16string;
+
+// Narrow code page: the system's ANSI code page on Windows, Windows-1252 elsewhere. Characters
+// the code page cannot represent (an unpaired surrogate too) become its default character.
+[[nodiscard]] std::string WideToNarrow(std::u16string_view Text);
+[[nodiscard]] WideString NarrowToWide(std::string_view Bytes);
+
+// UTF-8 is used only at the edges (exception what(), the toolkit). An unpaired surrogate
+// becomes U+FFFD; invalid UTF-8 sequences too.
+[[nodiscard]] std::string WideToUtf8(std::u16string_view Text);
+[[nodiscard]] WideString Utf8ToWide(std::string_view Text);
+
+// Narrow text of any length.
+class AnsiString {
+ public:
+  AnsiString() = default;
+  explicit AnsiString(std::u16string_view Text) : FBytes(WideToNarrow(Text)) {}
+  [[nodiscard]] static AnsiString FromBytes(std::string_view Bytes) {
+    AnsiString S;
+    S.FBytes.assign(Bytes);
+    return S;
+  }
+
+  [[nodiscard]] const std::string& Bytes() const noexcept { return FBytes; }
+  [[nodiscard]] WideString ToWide() const { return NarrowToWide(FBytes); }
+  [[nodiscard]] std::size_t Length() const noexcept { return FBytes.size(); }
+  [[nodiscard]] bool IsEmpty() const noexcept { return FBytes.empty(); }
+
+  friend bool operator==(const AnsiString&, const AnsiString&) = default;
+
+ private:
+  std::string FBytes;
+};
+
+// Narrow text of at most 255 bytes. From wide text it keeps the first 255 UTF-16 units,
+// converts them and cuts the result after 255 bytes.
+class ShortString {
+ public:
+  static constexpr std::size_t MaxLength = 255;
+
+  ShortString() = default;
+  explicit ShortString(std::u16string_view Text);
+  [[nodiscard]] static ShortString FromBytes(std::string_view Bytes);
+
+  [[nodiscard]] const std::string& Bytes() const noexcept { return FBytes; }
+  [[nodiscard]] WideString ToWide() const { return NarrowToWide(FBytes); }
+  [[nodiscard]] std::size_t Length() const noexcept { return FBytes.size(); }
+  [[nodiscard]] bool IsEmpty() const noexcept { return FBytes.empty(); }
+
+  friend bool operator==(const ShortString&, const ShortString&) = default;
+
+ private:
+  std::string FBytes;
+};
+
+// Simple (one-to-one) Unicode case mappings, one UTF-16 unit at a time, as the system's
+// case-insensitive comparisons of names use them.
+[[nodiscard]] char16_t WideUpperChar(char16_t C) noexcept;
+[[nodiscard]] char16_t WideLowerChar(char16_t C) noexcept;
+[[nodiscard]] WideString WideUpperCase(std::u16string_view Text);
+[[nodiscard]] WideString WideLowerCase(std::u16string_view Text);

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a profile needs. Sourced by ./run and ./test.
+# As root it installs what is missing; as another user it prints the one line to run and fails.
+
+quorvane_packages() {
+  local base="cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev"
+  case "$1" in
+    native) echo "$base qt6-base-dev xvfb xauth" ;;
+    run)    echo "$base qt6-base-dev" ;;
+    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386" ;;
+  esac
+}
+
+quorvane_missing() {
+  local p missing=()
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  echo "${missing[@]}"
+}
+
+quorvane_ensure() {
+  local missing
+  # shellcheck disable=SC2046
+  missing=$(quorvane_missing $(quorvane_packages "$1"))
+  [ -z "$missing" ] && return 0
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run: sudo apt-get install -y $missing" >&2
+    return 1
+  fi
+  if [[ "$missing" == *":i386"* ]] && ! dpkg --print-foreign-architectures | grep -qx i386; then
+    dpkg --add-architecture i386
+    QUORVANE_APT_UPDATED=
+  fi
+  if [ -z "${QUORVANE_APT_UPDATED:-}" ]; then
+    apt-get update -q >/dev/null || return 1
+    QUORVANE_APT_UPDATED=1
+  fi
+  echo "Installing: $missing" >&2
+  # shellcheck disable=SC2086
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing >/dev/null || return 1
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env python3
+"""Writes platform/CaseTables.inc: the simple case mappings of the BMP from Python's unicodedata."""
+import pathlib
+import unicodedata
+
+
+def simple(fn):
+    m = {}
+    for c in range(0x10000):
+        if 0xD800 <= c <= 0xDFFF:
+            continue
+        r = fn(chr(c))
+        if len(r) == 1 and ord(r) != c and ord(r) < 0x10000:
+            m[c] = ord(r)
+    return m
+
+
+def ranges(m):
+    out, keys, i = [], sorted(m), 0
+    while i < len(keys):
+        s = keys[i]
+        d = m[s] - s
+        for stride in (1, 2):
+            j = i
+            while j + 1 < len(keys) and keys[j + 1] == keys[j] + stride and m[keys[j + 1]] - keys[j + 1] == d:
+                j += 1
+            if j > i or stride == 2:
+                out.append((s, keys[j], stride if j > i else 1, d))
+                i = j + 1
+                break
+    return out
+
+
+def emit(name, rs):
+    rows = "".join(f"    {{0x{a:04X}, 0x{b:04X}, {st}, {d}}},\n" for a, b, st, d in rs)
+    return f"constexpr CaseRange {name}[] = {{\n{rows}}};\n"
+
+
+header = f"""// Simple (one-to-one) case mappings of the Basic Multilingual Plane, Unicode {unicodedata.unidata_version}.
+// Generated from the Unicode Character Database; each row maps First..Last, every Stride-th
+// code point, by adding Delta.
+#pragma once
+
+namespace quorvane::text {{
+
+struct CaseRange {{
+  char16_t First;
+  char16_t Last;
+  int Stride;
+  int Delta;
+}};
+
+"""
+out = pathlib.Path(__file__).resolve().parent.parent / "platform" / "CaseTables.inc"
+out.write_text(header + emit("kUpperRanges", ranges(simple(str.upper))) + "\n"
+               + emit("kLowerRanges", ranges(simple(str.lower))) + "\n}  // namespace quorvane::text\n")
