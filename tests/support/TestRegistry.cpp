@@ -1,0 +1,86 @@
+#include "tests/support/TestRegistry.h"
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <string>
+
+#include "platform/Registry.h"
+
+#ifdef _WIN32
+#include <process.h>
+#define QUORVANE_GETPID _getpid
+#else
+#include <unistd.h>
+#define QUORVANE_GETPID getpid
+#endif
+
+namespace {
+
+constexpr char kSetting[] = "QUORVANE_REGISTRY";
+
+void SetSetting(const std::string& Value) {
+#ifdef _WIN32
+  _putenv_s(kSetting, Value.c_str());
+#else
+  ::setenv(kSetting, Value.c_str(), 1);
+#endif
+}
+
+void ClearSetting() {
+#ifdef _WIN32
+  _putenv_s(kSetting, "");
+#else
+  ::unsetenv(kSetting);
+#endif
+}
+
+WideString Ascii(const std::string& S) { return WideString(S.begin(), S.end()); }
+
+}  // namespace
+
+TestRegistry::TestRegistry() {
+#ifndef _WIN32
+  if (const char* Old = std::getenv(kSetting)) {
+    FOldSetting = Old;
+    FHadOldSetting = true;
+  }
+  std::random_device Random;
+  FDir = std::filesystem::temp_directory_path() /
+         ("quorvane-test-" + std::to_string(QUORVANE_GETPID()) + "-" + std::to_string(Random()));
+  std::filesystem::create_directories(FDir);
+  FStorePath = FDir / "registry.db";
+  SetSetting(FStorePath.string());
+#endif
+}
+
+TestRegistry::~TestRegistry() {
+#ifdef _WIN32
+  try {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    for (const auto& Name : FNames) {
+      Reg.DeleteKey(u"." + Name);
+      Reg.DeleteKey(Name);
+    }
+  } catch (...) {
+    // Cleanup is best effort; the names are unique, so a leftover harms no other test.
+  }
+#else
+  if (FHadOldSetting) {
+    SetSetting(FOldSetting);
+  } else {
+    ClearSetting();
+  }
+  std::error_code Ignored;
+  std::filesystem::remove_all(FDir, Ignored);
+#endif
+}
+
+WideString TestRegistry::UniqueName(const WideString& Stem) {
+  static std::atomic<int> Counter{0};
+  WideString Name =
+      Stem + Ascii(std::to_string(QUORVANE_GETPID())) + u"x" + Ascii(std::to_string(Counter++));
+  FNames.push_back(Name);
+  return Name;
+}

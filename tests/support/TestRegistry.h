@@ -1,0 +1,33 @@
+#pragma once
+// Gives each test a registry of its own and never touches the user's: off Windows a fresh
+// store file (through QUORVANE_REGISTRY), on Windows key names unique to the process, deleted
+// when the test ends.
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Text.h"
+
+class TestRegistry {
+ public:
+  TestRegistry();
+  TestRegistry(const TestRegistry&) = delete;
+  TestRegistry& operator=(const TestRegistry&) = delete;
+  ~TestRegistry();
+
+  // A name of letters and digits, unique to this process and test ("qv" + pid + counter,
+  // after Stem). Its keys under HKEY_CLASSES_ROOT ("." + name, and name itself) are deleted
+  // when the test ends.
+  [[nodiscard]] WideString UniqueName(const WideString& Stem = u"qv");
+
+  // The store file off Windows; empty on Windows.
+  [[nodiscard]] const std::filesystem::path& StorePath() const noexcept { return FStorePath; }
+
+ private:
+  std::filesystem::path FDir;
+  std::filesystem::path FStorePath;
+  std::string FOldSetting;
+  bool FHadOldSetting = false;
+  std::vector<WideString> FNames;
+};
