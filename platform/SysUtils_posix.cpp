@@ -15,8 +15,8 @@ bool FileExists(const WideString& FileName) {
 TFormatSettings GetLocaleFormatSettings() {
   TFormatSettings Settings;
   try {
-    const auto& Punct = std::use_facet<std::numpunct<char>>(std::locale(""));
-    const char Point = Punct.decimal_point();
+    const std::locale User("");
+    const char Point = std::use_facet<std::numpunct<char>>(User).decimal_point();
     if (Point != '\0') Settings.DecimalSeparator = static_cast<WideChar>(static_cast<unsigned char>(Point));
   } catch (const std::exception&) {
     // An unknown locale in the environment: keep the point.
