@@ -1,0 +1,70 @@
+#pragma once
+// Helpers of the component's tests: files for icon checks, and direct reads and writes of the
+// registry below HKEY_CLASSES_ROOT to plant a layout or inspect what a save left.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "component/uFileCtrls.h"
+#include "platform/Registry.h"
+
+// Readable failure output for the platform's narrow texts.
+inline void PrintTo(const ShortString& S, std::ostream* Os) { *Os << '"' << S.Bytes() << '"'; }
+inline void PrintTo(const AnsiString& S, std::ostream* Os) { *Os << '"' << S.Bytes() << '"'; }
+
+namespace quorvane::test {
+
+// A folder with one existing file in it, removed when the test ends.
+class TempFiles {
+ public:
+  TempFiles();
+  TempFiles(const TempFiles&) = delete;
+  TempFiles& operator=(const TempFiles&) = delete;
+  ~TempFiles();
+
+  [[nodiscard]] WideString Dir() const { return FDir.u16string(); }
+  [[nodiscard]] WideString ExistingFile() const { return (FDir / "icon.ico").u16string(); }
+  [[nodiscard]] WideString MissingFile() const { return (FDir / "missing.ico").u16string(); }
+
+ private:
+  std::filesystem::path FDir;
+};
+
+// The component with its non-public operations opened for tests.
+class TTestContextMenu : public TContextMenu {
+ public:
+  using TContextMenu::CreateMenuItem;
+  using TContextMenu::TContextMenu;
+};
+
+// Writes a REG_SZ value, creating the key.
+void PutString(const WideString& Key, const WideString& Name, const WideString& Value);
+// Writes raw data of any type, creating the key.
+void PutRaw(const WideString& Key, const WideString& Name, std::uint32_t Type,
+            const std::string& Bytes);
+void PutKey(const WideString& Key);
+// The text of a string value, or nullopt when the key or the value is missing.
+[[nodiscard]] std::optional<WideString> GetString(const WideString& Key, const WideString& Name);
+[[nodiscard]] TRegDataType GetType(const WideString& Key, const WideString& Name);
+[[nodiscard]] bool HasKey(const WideString& Key);
+// Subkey names in the registry's enumeration order; empty when the key is missing.
+[[nodiscard]] TStringList SubKeys(const WideString& Key);
+
+// An entry as the registry holds it: caption, icon and command; nullopt leaves a value out.
+struct PlantedEntry {
+  WideString Name;
+  std::optional<WideString> Caption;
+  std::optional<WideString> Icon;
+  std::optional<WideString> Command;
+  bool CommandKey = true;
+};
+void Plant(const WideString& ExtKey, const PlantedEntry& Entry);
+
+[[nodiscard]] inline WideString W(const std::string& Ascii) {
+  return WideString(Ascii.begin(), Ascii.end());
+}
+
+}  // namespace quorvane::test

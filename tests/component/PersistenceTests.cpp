@@ -1,0 +1,508 @@
+// Loading and saving: the registry layout, round trips, what stays after a failure, events.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "component/uFileCtrls.h"
+#include "platform/Registry.h"
+#include "tests/component/ComponentTestSupport.h"
+#include "tests/support/TestRegistry.h"
+
+namespace {
+
+using quorvane::test::GetString;
+using quorvane::test::GetType;
+using quorvane::test::HasKey;
+using quorvane::test::Plant;
+using quorvane::test::PlantedEntry;
+using quorvane::test::PutRaw;
+using quorvane::test::PutString;
+using quorvane::test::SubKeys;
+using quorvane::test::TempFiles;
+
+constexpr std::uint32_t kRegDword = 4;
+constexpr std::uint32_t kRegBinary = 3;
+constexpr std::uint32_t kRegExpandSz = 2;
+
+// A fresh registry and an extension of this test's own.
+class Persistence : public ::testing::Test {
+ protected:
+  TContextMenuItem* AddEntry(TContextMenu& Menu, const WideString& Name, const WideString& Caption,
+                             const WideString& Command, const WideString& Icon = {}) {
+    TContextMenuItem* Item = Menu.Items().Add();
+    Item->SetName(Name);
+    Item->SetCaption(ShortString(Caption));
+    Item->SetCommand(AnsiString(Command));
+    Item->SetIcon(Icon);
+    return Item;
+  }
+  [[nodiscard]] WideString Shell() const { return ExtKey + ContextRegPathShell; }
+  [[nodiscard]] WideString EntryKey(const WideString& Name) const { return Shell() + u"\\" + Name; }
+  [[nodiscard]] WideString CommandKey(const WideString& Name) const {
+    return EntryKey(Name) + ContextRegPathCommand;
+  }
+  static std::vector<WideString> Names(const TContextMenu& Menu) {
+    std::vector<WideString> Out;
+    for (int I = 0; I < Menu.Items().Count(); ++I) Out.push_back(Menu.Items()[I]->Name());
+    return Out;
+  }
+  void LoadInto(TContextMenu& Menu) const {
+    Menu.SetExt(ShortString(Ext));
+    Menu.LoadFromRegistry();
+  }
+
+  TestRegistry Store;
+  WideString Ext = Store.UniqueName(u"per");
+  WideString ExtKey = ExtStrToRegKey(Ext);
+  TempFiles Files;
+};
+
+TEST_F(Persistence, SaveWritesTheLayoutAsStrings) {
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetAlias(ShortString(u"PasFile"));
+  AddEntry(Menu, u"open", u"&Open", u"ed.exe \"%1\"", Files.ExistingFile());
+  AddEntry(Menu, u"print", u"Print", u"pr.exe \"%1\"");
+  Menu.SaveToRegistry();
+
+  EXPECT_EQ(GetString(ExtKey, u""), WideString(u"PasFile"));
+  EXPECT_EQ(GetString(EntryKey(u"open"), u""), WideString(u"&Open"));
+  EXPECT_EQ(GetString(EntryKey(u"open"), u"icon"), Files.ExistingFile());
+  EXPECT_EQ(GetString(CommandKey(u"open"), u""), WideString(u"ed.exe \"%1\""));
+  // The empty icon is written too.
+  EXPECT_EQ(GetString(EntryKey(u"print"), u"icon"), WideString());
+  for (const auto& [Key, Name] :
+       std::vector<std::pair<WideString, WideString>>{{ExtKey, u""},
+                                                      {EntryKey(u"open"), u""},
+                                                      {EntryKey(u"open"), u"icon"},
+                                                      {CommandKey(u"open"), u""},
+                                                      {EntryKey(u"print"), u"icon"}}) {
+    EXPECT_EQ(GetType(Key, Name), TRegDataType::String)
+        << WideToUtf8(Key) << " " << WideToUtf8(Name);
+  }
+}
+
+TEST_F(Persistence, TwoEntriesComeBackInEnumerationOrderIntoASecondComponent) {
+  TContextMenu Writer(nullptr);
+  Writer.SetExt(ShortString(Ext));
+  Writer.SetAlias(ShortString(u"Alias7"));
+  // Added in the reverse of any alphabetical order.
+  AddEntry(Writer, u"zeta", u"Zeta caption", u"z.exe %1", Files.ExistingFile());
+  AddEntry(Writer, u"alpha", u"Alpha caption", u"a.exe %1");
+  Writer.SaveToRegistry();
+
+  TContextMenu Reader(nullptr);
+  LoadInto(Reader);
+  EXPECT_EQ(Reader.Alias(), ShortString(u"Alias7"));
+  EXPECT_EQ(Names(Reader), SubKeys(Shell()));
+  ASSERT_EQ(Reader.Items().Count(), 2);
+  for (int I = 0; I < 2; ++I) {
+    const TContextMenuItem& Got = *Reader.Items()[I];
+    const TContextMenuItem& Want = *Writer.Items()[Got.Name() == u"zeta" ? 0 : 1];
+    EXPECT_EQ(Got.Name(), Want.Name());
+    EXPECT_EQ(Got.Caption(), Want.Caption());
+    EXPECT_EQ(Got.Command(), Want.Command());
+    EXPECT_EQ(Got.Icon(), Want.Icon());
+  }
+}
+
+TEST_F(Persistence, SavingNeverDeletesEntriesOrValues) {
+  Plant(ExtKey, {u"older", u"Older", std::nullopt, u"old.exe", true});
+  PutString(ExtKey, u"Content Type", u"text/plain");
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  AddEntry(Menu, u"keep", u"Keep", u"keep.exe");
+  AddEntry(Menu, u"drop", u"Drop", u"drop.exe");
+  Menu.SaveToRegistry();
+  PutString(EntryKey(u"drop"), u"extra", u"stays");
+
+  Menu.Items().Delete(1);
+  Menu.SaveToRegistry();
+
+  EXPECT_EQ(GetString(EntryKey(u"drop"), u"extra"), WideString(u"stays"));
+  EXPECT_EQ(GetString(ExtKey, u"Content Type"), WideString(u"text/plain"));
+  TContextMenu Reader(nullptr);
+  LoadInto(Reader);
+  auto Got = Names(Reader);
+  std::sort(Got.begin(), Got.end());
+  EXPECT_EQ(Got, (std::vector<WideString>{u"drop", u"keep", u"older"}));
+}
+
+TEST_F(Persistence, MissingPartsOfTheLayoutReadAsNothing) {
+  Plant(ExtKey, {u"a1nocommandkey", u"Skipped", std::nullopt, std::nullopt, false});
+  Plant(ExtKey, {u"b2nocommandvalue", u"Caption only", std::nullopt, std::nullopt, true});
+  Plant(ExtKey, {u"c3novalues", std::nullopt, std::nullopt, std::nullopt, true});
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  EXPECT_EQ(Names(Menu), (std::vector<WideString>{u"b2nocommandvalue", u"c3novalues"}));
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  EXPECT_EQ(Menu.Items()[0]->Caption(), ShortString(u"Caption only"));
+  EXPECT_TRUE(Menu.Items()[0]->Command().IsEmpty());
+  for (int I = 0; I < 2; ++I) EXPECT_TRUE(Menu.Items()[I]->Icon().empty());
+  EXPECT_TRUE(Menu.Items()[1]->Caption().IsEmpty());
+  EXPECT_TRUE(Menu.Items()[1]->Command().IsEmpty());
+}
+
+// Each situation starts from a component holding one entry and the alias "Kept".
+struct AbsentCase {
+  const char* Label;
+  friend void PrintTo(const AbsentCase& C, std::ostream* Os) { *Os << C.Label; }
+  bool ExtKeyExists;
+  bool DefaultValue;
+  bool ShellKey;
+};
+
+class LoadAbsent : public Persistence, public ::testing::WithParamInterface<AbsentCase> {};
+
+TEST_P(LoadAbsent, ClearsTheEntriesAndKeepsTheAliasUnlessOneIsStored) {
+  const AbsentCase& C = GetParam();
+  if (C.ExtKeyExists) quorvane::test::PutKey(ExtKey);
+  if (C.DefaultValue) PutString(ExtKey, u"", u"Stored");
+  if (C.ShellKey) quorvane::test::PutKey(Shell());
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetAlias(ShortString(u"Kept"));
+  Menu.Items().Add();
+  Menu.LoadFromRegistry();
+  EXPECT_EQ(Menu.Items().Count(), 0);
+  EXPECT_EQ(Menu.Alias(), ShortString(C.DefaultValue ? u"Stored" : u"Kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, LoadAbsent,
+                         ::testing::Values(AbsentCase{"NoExtensionKey", false, false, false},
+                                           AbsentCase{"NoDefaultValue", true, false, false},
+                                           AbsentCase{"AliasNoShellKey", true, true, false},
+                                           AbsentCase{"EmptyShellKey", true, true, true}),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST_F(Persistence, TheLoadedAliasIsTakenUncheckedAndExpandStringsUnexpanded) {
+  PutString(ExtKey, u"", u"not.an alias");
+  PutRaw(ExtKey + ContextRegPathShell + u"\\open", u"", kRegExpandSz,
+         std::string("%\0T\0E\0M\0P\0%\0\0\0", 14));
+  quorvane::test::PutKey(CommandKey(u"open"));
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  EXPECT_EQ(Menu.Alias(), ShortString(u"not.an alias"));
+  ASSERT_EQ(Menu.Items().Count(), 1);
+  EXPECT_EQ(Menu.Items()[0]->Caption(), ShortString(u"%TEMP%"));
+}
+
+TEST_F(Persistence, ALongCaptionLoadsCutTo255BytesAndIsSavedCut) {
+  WideString Long;
+  for (int I = 0; I < 300; ++I) Long += static_cast<char16_t>(u'a' + I % 26);
+  Plant(ExtKey, {u"long", Long, std::nullopt, u"cmd", true});
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 1);
+  EXPECT_EQ(Menu.Items()[0]->Caption().Length(), 255u);
+  EXPECT_EQ(Menu.Items()[0]->Caption().ToWide(), Long.substr(0, 255));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(u"long"), u""), Long.substr(0, 255));
+}
+
+TEST_F(Persistence, NamesThatDifferInCaseShareOneKeyAndTheLaterWins) {
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  AddEntry(Menu, u"Open", u"First", u"first.exe", Files.ExistingFile());
+  AddEntry(Menu, u"OPEN", u"Second", u"second.exe");
+  AddEntry(Menu, u"edit", u"Edit one", u"e1.exe");
+  AddEntry(Menu, u"edit", u"Edit two", u"e2.exe");
+  Menu.SaveToRegistry();
+  ASSERT_EQ(SubKeys(Shell()).size(), 2u);
+
+  TContextMenu Reader(nullptr);
+  LoadInto(Reader);
+  ASSERT_EQ(Reader.Items().Count(), 2);
+  for (int I = 0; I < 2; ++I) {
+    const TContextMenuItem& Item = *Reader.Items()[I];
+    if (WideLowerCase(Item.Name()) == u"open") {
+      EXPECT_EQ(Item.Caption(), ShortString(u"Second"));
+      EXPECT_EQ(Item.Command(), AnsiString(u"second.exe"));
+      EXPECT_TRUE(Item.Icon().empty());
+    } else {
+      EXPECT_EQ(Item.Name(), WideString(u"edit"));
+      EXPECT_EQ(Item.Caption(), ShortString(u"Edit two"));
+      EXPECT_EQ(Item.Command(), AnsiString(u"e2.exe"));
+    }
+  }
+}
+
+TEST_F(Persistence, AnEmptyAliasOverwritesTheStoredOne) {
+  PutString(ExtKey, u"", u"OldAlias");
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  ASSERT_TRUE(Menu.Alias().IsEmpty());
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(ExtKey, u""), WideString());
+}
+
+// The icon value of the middle one of three entries decides whether the load goes through.
+enum class IconValue { Empty, ExistingFile, MissingFile, FileWithIndex };
+
+struct IconLoadCase {
+  const char* Label;
+  friend void PrintTo(const IconLoadCase& C, std::ostream* Os) { *Os << C.Label; }
+  IconValue Value;
+  bool Loads;
+};
+
+class LoadIcon : public Persistence, public ::testing::WithParamInterface<IconLoadCase> {};
+
+TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
+  const IconLoadCase& C = GetParam();
+  WideString Icon;
+  switch (C.Value) {
+    case IconValue::Empty:
+      break;
+    case IconValue::ExistingFile:
+      Icon = Files.ExistingFile();
+      break;
+    case IconValue::MissingFile:
+      Icon = Files.MissingFile();
+      break;
+    case IconValue::FileWithIndex:
+      Icon = Files.ExistingFile() + u",0";
+      break;
+  }
+  PutString(ExtKey, u"", u"Replaced");
+  Plant(ExtKey, {u"a1", u"A", std::nullopt, u"a.exe", true});
+  Plant(ExtKey, {u"b2", u"B", Icon, u"b.exe", true});
+  Plant(ExtKey, {u"c3", u"C", std::nullopt, u"c.exe", true});
+  ASSERT_EQ(SubKeys(Shell()), (TStringList{u"a1", u"b2", u"c3"}));
+
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  int Fired = 0;
+  Menu.SetOnCreateItem([&](TObject*) { ++Fired; });
+  if (C.Loads) {
+    Menu.LoadFromRegistry();
+    ASSERT_EQ(Menu.Items().Count(), 3);
+    EXPECT_EQ(Menu.Items()[1]->Icon(), Icon);
+    EXPECT_EQ(Fired, 3);
+    return;
+  }
+  try {
+    Menu.LoadFromRegistry();
+    FAIL() << "no exception";
+  } catch (const EFileNotFoundException& E) {
+    EXPECT_EQ(E.Message(), u"Icon file not found: \"" + Icon + u"\"");
+  }
+  EXPECT_EQ(Menu.Alias(), ShortString(u"Replaced"));
+  ASSERT_EQ(Names(Menu), (std::vector<WideString>{u"a1", u"b2"}));
+  const TContextMenuItem& Failing = *Menu.Items()[1];
+  EXPECT_EQ(Failing.Caption(), ShortString(u"B"));
+  EXPECT_EQ(Failing.Command(), AnsiString(u"b.exe"));
+  EXPECT_TRUE(Failing.Icon().empty());
+  EXPECT_EQ(Fired, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Icons, LoadIcon,
+    ::testing::Values(IconLoadCase{"Empty", IconValue::Empty, true},
+                      IconLoadCase{"ExistingFile", IconValue::ExistingFile, true},
+                      IconLoadCase{"MissingFile", IconValue::MissingFile, false},
+                      IconLoadCase{"FileCommaIndex", IconValue::FileWithIndex, false}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
+
+// A value of another type than text in the middle entry, or in the extension key.
+enum class Where { Alias, Caption, Icon, Command };
+
+struct BadTypeCase {
+  const char* Label;
+  friend void PrintTo(const BadTypeCase& C, std::ostream* Os) { *Os << C.Label; }
+  Where Place;
+  std::uint32_t Type;
+  const char16_t* Message;
+  int EntriesBefore;
+};
+
+class LoadBadType : public Persistence, public ::testing::WithParamInterface<BadTypeCase> {};
+
+TEST_P(LoadBadType, ANonStringValueEndsTheLoadWithTheGermanMessage) {
+  const BadTypeCase& C = GetParam();
+  Plant(ExtKey, {u"a1", u"A", std::nullopt, u"a.exe", true});
+  Plant(ExtKey, {u"b2", u"B", std::nullopt, u"b.exe", true});
+  Plant(ExtKey, {u"c3", u"C", std::nullopt, u"c.exe", true});
+  const std::string Data("\x01\x00\x00\x00", 4);
+  switch (C.Place) {
+    case Where::Alias:
+      PutRaw(ExtKey, u"", C.Type, Data);
+      break;
+    case Where::Caption:
+      PutRaw(EntryKey(u"b2"), u"", C.Type, Data);
+      break;
+    case Where::Icon:
+      PutRaw(EntryKey(u"b2"), u"icon", C.Type, Data);
+      break;
+    case Where::Command:
+      PutRaw(CommandKey(u"b2"), u"", C.Type, Data);
+      break;
+  }
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetAlias(ShortString(u"Kept"));
+  Menu.Items().Add();
+  try {
+    Menu.LoadFromRegistry();
+    FAIL() << "no exception";
+  } catch (const ERegistryException& E) {
+    EXPECT_EQ(E.Message(), WideString(C.Message));
+  }
+  EXPECT_EQ(Menu.Items().Count(), C.EntriesBefore);
+  EXPECT_EQ(Menu.Alias(), ShortString(u"Kept"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, LoadBadType,
+                         ::testing::Values(BadTypeCase{"AliasDword", Where::Alias, kRegDword,
+                                                       u"Ung\u00fcltiger Datentyp f\u00fcr ''", 0},
+                                           BadTypeCase{"CaptionDword", Where::Caption, kRegDword,
+                                                       u"Ung\u00fcltiger Datentyp f\u00fcr ''", 1},
+                                           BadTypeCase{"IconBinary", Where::Icon, kRegBinary,
+                                                       u"Ung\u00fcltiger Datentyp f\u00fcr 'icon'",
+                                                       1},
+                                           BadTypeCase{"CommandDword", Where::Command, kRegDword,
+                                                       u"Ung\u00fcltiger Datentyp f\u00fcr ''", 1}),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST_F(Persistence, ForStarTheEntriesLieUnderStarShell) {
+  // HKEY_CLASSES_ROOT\* is shared with every other program on a real registry: write one
+  // entry of a unique name, and put back what the save changes.
+  const WideString Name = Store.UniqueName(u"star");
+  const auto OldDefault = GetString(u"*", u"");
+  struct Restore {
+    const WideString& Name;
+    const std::optional<WideString>& Old;
+    ~Restore() {
+      try {
+        TRegistry Reg;
+        Reg.SetRootKey(HKEY_CLASSES_ROOT);
+        Reg.DeleteKey(u"*\\shell\\" + Name);
+        if (Reg.OpenKey(u"*", false)) {
+          if (Old) {
+            Reg.WriteString(u"", *Old);
+          } else {
+            Reg.DeleteValue(u"");
+          }
+        }
+      } catch (...) {
+        // Best effort: the entry's name is unique.
+      }
+    }
+  } Restorer{Name, OldDefault};
+
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(u""));
+  ASSERT_EQ(Menu.Ext(), ShortString(u"*"));
+  AddEntry(Menu, Name, u"For all files", u"all.exe %1");
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(u"*\\shell\\" + Name, u""), WideString(u"For all files"));
+  EXPECT_EQ(GetString(u"*\\shell\\" + Name + u"\\command", u""), WideString(u"all.exe %1"));
+  EXPECT_FALSE(HasKey(u".*"));
+}
+
+// --- failed saves: keys that cannot be created, here by names over the registry's limit
+
+TEST_F(Persistence, AnExtensionKeyThatCannotBeCreatedFailsTheFirstWrite) {
+  WideString Long = Ext;
+  while (Long.size() < 255) Long += u'x';  // ".xxx" has 256 characters: too long for a key
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Long));
+  ASSERT_EQ(Menu.Ext().Length(), 255u);
+  AddEntry(Menu, u"open", u"Open", u"ed.exe");
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
+  try {
+    Menu.SaveToRegistry();
+    FAIL() << "no exception";
+  } catch (const ERegistryException& E) {
+    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
+  }
+  EXPECT_EQ(Fired, 0);
+  EXPECT_FALSE(HasKey(ExtStrToRegKey(Long)));
+}
+
+TEST_F(Persistence, AFailedSaveKeepsWhatWasWrittenBefore) {
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetAlias(ShortString(u"Written"));
+  AddEntry(Menu, u"first", u"First", u"first.exe");
+  AddEntry(Menu, WideString(256, u'n'), u"Too long", u"long.exe");
+  AddEntry(Menu, u"third", u"Third", u"third.exe");
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
+  try {
+    Menu.SaveToRegistry();
+    FAIL() << "no exception";
+  } catch (const ERegistryException& E) {
+    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
+  }
+  EXPECT_EQ(Fired, 1);
+  EXPECT_EQ(GetString(ExtKey, u""), WideString(u"Written"));
+  EXPECT_EQ(GetString(CommandKey(u"first"), u""), WideString(u"first.exe"));
+  EXPECT_EQ(SubKeys(Shell()), (TStringList{u"first"}));
+}
+
+// --- events
+
+TEST_F(Persistence, EventsFireOncePerEntryWithTheComponentAsSender) {
+  TContextMenu Writer(nullptr);
+  Writer.SetExt(ShortString(Ext));
+  std::vector<TObject*> EntrySenders;
+  std::vector<int> EntryKeysSeen;
+  Writer.SetOnCreateEntry([&](TObject* Sender) {
+    EntrySenders.push_back(Sender);
+    // Fired after the entry's keys are written.
+    EntryKeysSeen.push_back(static_cast<int>(SubKeys(Shell()).size()));
+  });
+  int ItemsFiredOnSave = 0;
+  Writer.SetOnCreateItem([&](TObject*) { ++ItemsFiredOnSave; });
+  AddEntry(Writer, u"a1", u"A", u"a.exe");
+  AddEntry(Writer, u"b2", u"B", u"b.exe");
+  AddEntry(Writer, u"c3", u"C", u"c.exe");
+  Writer.SaveToRegistry();
+  EXPECT_EQ(EntrySenders, (std::vector<TObject*>(3, &Writer)));
+  EXPECT_EQ(EntryKeysSeen, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(ItemsFiredOnSave, 0);
+
+  TContextMenu Reader(nullptr);
+  Reader.SetExt(ShortString(Ext));
+  std::vector<TObject*> ItemSenders;
+  std::vector<int> CountsSeen;
+  Reader.SetOnCreateItem([&](TObject* Sender) {
+    ItemSenders.push_back(Sender);
+    CountsSeen.push_back(Reader.Items().Count());
+  });
+  int EntriesFiredOnLoad = 0;
+  Reader.SetOnCreateEntry([&](TObject*) { ++EntriesFiredOnLoad; });
+  Reader.LoadFromRegistry();
+  EXPECT_EQ(ItemSenders, (std::vector<TObject*>(3, &Reader)));
+  EXPECT_EQ(CountsSeen, (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(EntriesFiredOnLoad, 0);
+}
+
+TEST_F(Persistence, AnEntryAddedDuringASaveWaitsForTheNextSave) {
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  AddEntry(Menu, u"a1", u"A", u"a.exe");
+  AddEntry(Menu, u"b2", u"B", u"b.exe");
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) {
+    ++Fired;
+    AddEntry(Menu, u"late" + quorvane::test::W(std::to_string(Fired)), u"Late", u"late.exe");
+  });
+  Menu.SaveToRegistry();
+  EXPECT_EQ(Fired, 2);
+  EXPECT_EQ(Menu.Items().Count(), 4);
+  EXPECT_EQ(SubKeys(Shell()), (TStringList{u"a1", u"b2"}));
+
+  Menu.SetOnCreateEntry({});
+  Menu.SaveToRegistry();
+  EXPECT_EQ(SubKeys(Shell()), (TStringList{u"a1", u"b2", u"late1", u"late2"}));
+}
+
+}  // namespace
