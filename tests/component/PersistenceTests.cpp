@@ -492,8 +492,10 @@ TEST_F(Persistence, AnEntryAddedDuringASaveWaitsForTheNextSave) {
   AddEntry(Menu, u"b2", u"B", u"b.exe");
   int Fired = 0;
   Menu.SetOnCreateEntry([&](TObject*) {
-    ++Fired;
-    AddEntry(Menu, u"late" + quorvane::test::W(std::to_string(Fired)), u"Late", u"late.exe");
+    // Bounded, so that a loop that rereads the count ends and fails instead of hanging.
+    if (++Fired <= 2) {
+      AddEntry(Menu, u"late" + quorvane::test::W(std::to_string(Fired)), u"Late", u"late.exe");
+    }
   });
   Menu.SaveToRegistry();
   EXPECT_EQ(Fired, 2);
