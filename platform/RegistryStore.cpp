@@ -1,0 +1,786 @@
+// The embedded registry store: a registry tree in one SQLite database file.
+#include "platform/RegistryStore.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/RegistryError.h"
+
+namespace quorvane::registry {
+namespace {
+
+// Access rights the store checks, with the values Windows gives them.
+constexpr std::uint32_t kQueryValue = 0x0001;
+constexpr std::uint32_t kSetValue = 0x0002;
+constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
+
+// The real registry's limits: a key name of at most 255 characters, 512 levels of keys.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxDepth = 512;
+
+// Marks a database as a registry store ("QRG1"), so that another program's database is
+// recognised and left alone.
+constexpr std::int64_t kApplicationId = 0x51524731;
+constexpr std::int64_t kSchemaVersion = 1;
+constexpr int kBusyTimeoutMs = 10000;
+// Connections a thread keeps open for the next accessor.
+constexpr std::size_t kCachedConnections = 4;
+
+struct Hive {
+  std::uint32_t Root;
+  std::int64_t Id;
+};
+constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
+
+// Names are stored twice: as given (UTF-16LE) and upcased per UTF-16 unit as UTF-16BE, so
+// that the BLOB order of the upcased name is the order in which the registry enumerates
+// subkeys. A key's path is the upcased names from the root down, joined by backslashes.
+constexpr char kCreateSchema[] = R"sql(
+CREATE TABLE registry_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
+  root INTEGER NOT NULL,
+  path BLOB NOT NULL,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  UNIQUE(root, path));
+CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
+CREATE TABLE registry_values(
+  id INTEGER PRIMARY KEY,
+  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, folded));
+INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
+  (1, NULL, 2147483648, x'', x'', x''),
+  (2, NULL, 2147483649, x'', x'', x''),
+  (3, NULL, 2147483650, x'', x'', x''),
+  (4, NULL, 2147483651, x'', x'', x'');
+PRAGMA application_id = 1364346673;
+PRAGMA user_version = 1;
+)sql";
+
+constexpr char kReadApplicationId[] = "PRAGMA application_id";
+constexpr char kReadSchemaVersion[] = "PRAGMA user_version";
+constexpr char kCountSchemaObjects[] = "SELECT count(*) FROM sqlite_master";
+
+// Statements every connection keeps prepared.
+enum Sql : std::size_t {
+  kFindKey,
+  kInsertKey,
+  kKeyInfo,
+  kKeyAlive,
+  kSubKeyNames,
+  kValueNames,
+  kQueryValueSql,
+  kSetValueSql,
+  kDeleteValueSql,
+  kDeleteKey,
+  kBegin,
+  kCommit,
+  kRollback,
+  kSqlCount
+};
+
+constexpr const char* kSqlText[kSqlCount] = {
+    "SELECT id FROM registry_keys WHERE root = ?1 AND path = ?2",
+    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)",
+    "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
+    " (SELECT count(*) FROM registry_values WHERE key = ?1),"
+    " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)",
+    "SELECT 1 FROM registry_keys WHERE id = ?1",
+    "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded",
+    "SELECT name FROM registry_values WHERE key = ?1 ORDER BY id",
+    "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2",
+    // An existing value keeps its name as first written and its place in the enumeration.
+    "INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data",
+    "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2",
+    "DELETE FROM registry_keys WHERE root = ?1 AND path = ?2 AND parent IS NOT NULL",
+    // Takes the write lock at once, so that a writer waits for another (busy timeout)
+    // instead of failing when it upgrades a read.
+    "BEGIN IMMEDIATE",
+    "COMMIT",
+    "ROLLBACK",
+};
+
+using Bytes = std::string;
+
+enum class Action { Open, Read, Write };
+
+WideString Wide(const std::string& Text) { return Utf8ToWide(Text); }
+
+WideString CauseOfSqlite(int Code) {
+  switch (Code & 0xFF) {
+    case SQLITE_NOTADB:
+      return u"Die Datei ist keine Datenbank";
+    case SQLITE_CORRUPT:
+      return u"Die Datenbank ist besch\u00e4digt";
+    case SQLITE_READONLY:
+      return u"Die Datei ist schreibgesch\u00fctzt";
+    case SQLITE_FULL:
+      return u"Der Datentr\u00e4ger ist voll";
+    case SQLITE_CANTOPEN:
+      return u"Die Datei ist nicht zug\u00e4nglich";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return u"Zugriff verweigert";
+    case SQLITE_IOERR:
+      return u"Ein-/Ausgabefehler";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return u"Die Datenbank ist von einem anderen Prozess gesperrt";
+    case SQLITE_NOMEM:
+      return u"Nicht gen\u00fcgend Arbeitsspeicher";
+    case SQLITE_TOOBIG:
+      return u"Die Daten sind zu gro\u00df";
+    default:
+      return u"SQLite-Fehler " + Wide(std::to_string(Code)) + u" (" + Wide(sqlite3_errstr(Code)) +
+             u")";
+  }
+}
+
+WideString CauseOfErrno(int Error) {
+  switch (Error) {
+    case ENOSPC:
+    case EDQUOT:
+      return u"Der Datentr\u00e4ger ist voll";
+    case EACCES:
+    case EPERM:
+      return u"Zugriff verweigert";
+    case EROFS:
+      return u"Die Datei ist schreibgesch\u00fctzt";
+    case ENOENT:
+    case ENOTDIR:
+      return u"Der Ordner existiert nicht";
+    default:
+      return Wide(std::strerror(Error));
+  }
+}
+
+[[noreturn]] void Raise(const std::filesystem::path& Path, Action What, const WideString& Cause) {
+  const WideString Name = Wide(Path.string());
+  WideString Message;
+  switch (What) {
+    case Action::Open:
+      Message = u"Die Registrierungsdatenbank '" + Name + u"' kann nicht ge\u00f6ffnet werden: ";
+      break;
+    case Action::Read:
+      Message = u"Die Registrierungsdatenbank '" + Name + u"' kann nicht gelesen werden: ";
+      break;
+    case Action::Write:
+      Message = u"Die \u00c4nderungen an der Registrierungsdatenbank '" + Name +
+                u"' k\u00f6nnen nicht gespeichert werden: ";
+      break;
+  }
+  throw ERegistryException(Message + Cause);
+}
+
+void AppendFolded(Bytes& Out, std::u16string_view Name) {
+  for (const char16_t C : Name) {
+    const char16_t U = WideUpperChar(C);
+    Out += static_cast<char>(U >> 8);
+    Out += static_cast<char>(U & 0xFF);
+  }
+}
+
+Bytes Folded(std::u16string_view Name) {
+  Bytes Out;
+  Out.reserve(Name.size() * 2);
+  AppendFolded(Out, Name);
+  return Out;
+}
+
+Bytes LittleEndian(std::u16string_view Name) {
+  Bytes Out;
+  Out.reserve(Name.size() * 2);
+  for (const char16_t C : Name) {
+    Out += static_cast<char>(C & 0xFF);
+    Out += static_cast<char>(C >> 8);
+  }
+  return Out;
+}
+
+WideString FromLittleEndian(const void* Data, int Size) {
+  const auto* P = static_cast<const unsigned char*>(Data);
+  WideString Out(static_cast<std::size_t>(Size) / 2, u'\0');
+  for (std::size_t I = 0; I < Out.size(); ++I) {
+    Out[I] = static_cast<char16_t>(P[2 * I] | (P[2 * I + 1] << 8));
+  }
+  return Out;
+}
+
+// The components of a path. Empty ones, from doubled or trailing backslashes, are skipped as
+// in Wine's registry; a path that starts with a backslash is refused.
+Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Parts) {
+  Parts.clear();
+  if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
+  std::size_t Start = 0;
+  while (Start < Path.size()) {
+    std::size_t End = Path.find(u'\\', Start);
+    if (End == std::u16string_view::npos) End = Path.size();
+    if (End > Start) {
+      if (End - Start > kMaxKeyNameLength) return kInvalidParameter;
+      Parts.push_back(Path.substr(Start, End - Start));
+    }
+    Start = End + 1;
+  }
+  if (Parts.size() > kMaxDepth) return kInvalidParameter;
+  return kSuccess;
+}
+
+// The folded path of Parts, and where the path of each leading run of parts ends in it.
+Bytes FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::size_t>& Ends) {
+  Bytes Out;
+  Ends.clear();
+  for (const auto Part : Parts) {
+    if (!Out.empty()) Out.append("\0\\", 2);
+    AppendFolded(Out, Part);
+    Ends.push_back(Out.size());
+  }
+  return Out;
+}
+
+const Hive* FindHive(std::uint32_t Root) {
+  for (const Hive& H : kHives) {
+    if (H.Root == Root) return &H;
+  }
+  return nullptr;
+}
+
+// Creates the folder and any missing folders above it, readable by the owner only.
+void CreateFolders(const std::filesystem::path& Store, const std::filesystem::path& Folder) {
+  if (Folder.empty()) return;
+  struct stat St {};
+  if (::stat(Folder.c_str(), &St) == 0) return;
+  if (Folder.has_parent_path() && Folder.parent_path() != Folder) {
+    CreateFolders(Store, Folder.parent_path());
+  }
+  // The umask can only narrow 0700; chmod undoes a umask that took the owner's bits too.
+  if (::mkdir(Folder.c_str(), 0700) == 0) {
+    ::chmod(Folder.c_str(), 0700);
+  } else if (errno != EEXIST) {
+    Raise(Store, Action::Open, CauseOfErrno(errno));
+  }
+}
+
+// Creates the store file readable by its owner only, unless it exists.
+void CreateStoreFile(const std::filesystem::path& Path) {
+  struct stat St {};
+  if (::stat(Path.c_str(), &St) == 0) return;
+  CreateFolders(Path, Path.parent_path());
+  const int Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (Fd < 0) {
+    if (errno == EEXIST) return;
+    Raise(Path, Action::Open, CauseOfErrno(errno));
+  }
+  ::fchmod(Fd, 0600);
+  ::close(Fd);
+}
+
+class Connection {
+ public:
+  explicit Connection(std::filesystem::path APath);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
+  [[nodiscard]] sqlite3* Db() const noexcept { return FDb; }
+  [[nodiscard]] bool InTransaction() const noexcept { return !sqlite3_get_autocommit(FDb); }
+  [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
+  // Still the connection of this process to the file now at Path.
+  [[nodiscard]] bool Current(const struct stat& St) const noexcept {
+    return FPid == ::getpid() && St.st_dev == FDev && St.st_ino == FIno;
+  }
+  sqlite3_stmt* Statement(Sql Which, Action What);
+  [[noreturn]] void Fail(Action What, int Code) const { Raise(FPath, What, CauseOfSqlite(Code)); }
+
+ private:
+  void Close() noexcept;
+  std::int64_t ReadNumber(const char* Sql);
+  void Execute(const char* Sql, Action What);
+  void CheckSchema();
+
+  std::filesystem::path FPath;
+  sqlite3* FDb = nullptr;
+  std::array<sqlite3_stmt*, kSqlCount> FStatements{};
+  pid_t FPid;
+  dev_t FDev = 0;
+  ino_t FIno = 0;
+  bool FReadOnly = false;
+};
+
+Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), FPid(::getpid()) {
+  CreateStoreFile(FPath);
+  // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
+  const int Rc =
+      sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (Rc != SQLITE_OK) {
+    Close();
+    Raise(FPath, Action::Open, CauseOfSqlite(Rc));
+  }
+  try {
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+    FReadOnly = sqlite3_db_readonly(FDb, "main") == 1;
+    // Durability: WAL with synchronous=NORMAL keeps every commit across a crash of the
+    // process and leaves the store consistent after a power loss, which may drop the last
+    // commits, as the real registry may. Cascades delete a key's subkeys and values.
+    Execute("PRAGMA synchronous = NORMAL", Action::Open);
+    Execute("PRAGMA foreign_keys = ON", Action::Open);
+    CheckSchema();
+    struct stat St {};
+    if (::stat(FPath.c_str(), &St) == 0) {
+      FDev = St.st_dev;
+      FIno = St.st_ino;
+    }
+  } catch (...) {
+    Close();
+    throw;
+  }
+}
+
+Connection::~Connection() {
+  // A child process must not touch its parent's connection: it is left as it is.
+  if (FPid == ::getpid()) Close();
+}
+
+void Connection::Close() noexcept {
+  for (auto*& S : FStatements) {
+    sqlite3_finalize(S);
+    S = nullptr;
+  }
+  sqlite3_close_v2(FDb);
+  FDb = nullptr;
+}
+
+void Connection::Execute(const char* Sql, Action What) {
+  const int Rc = sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) Fail(What, Rc);
+}
+
+std::int64_t Connection::ReadNumber(const char* Sql) {
+  sqlite3_stmt* S = nullptr;
+  int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
+  std::int64_t Result = 0;
+  if (Rc == SQLITE_OK) {
+    Rc = sqlite3_step(S);
+    if (Rc == SQLITE_ROW) {
+      Result = sqlite3_column_int64(S, 0);
+      Rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(S);
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  return Result;
+}
+
+// Uses a store of ours, or makes an empty database one; any other database is left alone.
+void Connection::CheckSchema() {
+  std::int64_t Id = ReadNumber(kReadApplicationId);
+  if (Id == 0) {
+    if (ReadNumber(kCountSchemaObjects) != 0) {
+      Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
+    }
+    if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
+    // Set outside the transaction, as SQLite requires; it is kept in the file.
+    Execute("PRAGMA journal_mode = WAL", Action::Open);
+    Execute(kSqlText[kBegin], Action::Open);
+    try {
+      // Another process may have made it a store while this one waited.
+      Id = ReadNumber(kReadApplicationId);
+      if (Id == 0 && ReadNumber(kCountSchemaObjects) == 0) {
+        Execute(kCreateSchema, Action::Open);
+        Id = kApplicationId;
+      }
+      Execute(kSqlText[kCommit], Action::Open);
+    } catch (...) {
+      sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
+      throw;
+    }
+  }
+  if (Id != kApplicationId) {
+    Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
+  }
+  if (ReadNumber(kReadSchemaVersion) != kSchemaVersion) {
+    Raise(FPath, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
+  }
+}
+
+sqlite3_stmt* Connection::Statement(Sql Which, Action What) {
+  sqlite3_stmt*& S = FStatements[Which];
+  if (!S) {
+    const int Rc =
+        sqlite3_prepare_v3(FDb, kSqlText[Which], -1, SQLITE_PREPARE_PERSISTENT, &S, nullptr);
+    if (Rc != SQLITE_OK) {
+      S = nullptr;
+      Fail(What, Rc);
+    }
+  }
+  return S;
+}
+
+// One run of a prepared statement; resetting it at the end ends its read of the store.
+class Query {
+ public:
+  Query(Connection& C, Sql Which, Action What)
+      : FConn(C), FStmt(C.Statement(Which, What)), FWhat(What) {}
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  ~Query() {
+    sqlite3_reset(FStmt);
+    sqlite3_clear_bindings(FStmt);
+  }
+
+  Query& Bind(int Index, std::int64_t Value) {
+    Check(sqlite3_bind_int64(FStmt, Index, Value));
+    return *this;
+  }
+  Query& Bind(int Index, const Bytes& Value) { return BindBlob(Index, Value.data(), Value.size()); }
+  Query& BindBlob(int Index, const void* Data, std::size_t Size) {
+    // A zero-length BLOB, not NULL, for empty data.
+    static const char kEmpty = 0;
+    Check(sqlite3_bind_blob64(FStmt, Index, Size ? Data : &kEmpty, Size, SQLITE_STATIC));
+    return *this;
+  }
+  // True for a row, false at the end; any error raises.
+  bool Step() {
+    const int Rc = sqlite3_step(FStmt);
+    if (Rc == SQLITE_ROW) return true;
+    if (Rc == SQLITE_DONE) return false;
+    FError = Rc;
+    if ((Rc & 0xFF) == SQLITE_CONSTRAINT) return false;
+    FConn.Fail(FWhat, Rc);
+  }
+  // The constraint a failed step broke, if any.
+  [[nodiscard]] int Error() const noexcept { return FError; }
+  [[nodiscard]] std::int64_t Int(int Col) const { return sqlite3_column_int64(FStmt, Col); }
+  [[nodiscard]] WideString Name(int Col) const {
+    const void* Data = sqlite3_column_blob(FStmt, Col);
+    return FromLittleEndian(Data, sqlite3_column_bytes(FStmt, Col));
+  }
+  void Blob(int Col, std::vector<std::uint8_t>& Out) const {
+    const auto* Data = static_cast<const std::uint8_t*>(sqlite3_column_blob(FStmt, Col));
+    const int Size = sqlite3_column_bytes(FStmt, Col);
+    Out.assign(Data, Data + Size);
+  }
+
+ private:
+  void Check(int Rc) {
+    if (Rc != SQLITE_OK) FConn.Fail(FWhat, Rc);
+  }
+
+  Connection& FConn;
+  sqlite3_stmt* FStmt;
+  Action FWhat;
+  int FError = SQLITE_OK;
+};
+
+// The connections of this thread, most recently used first.
+std::vector<std::shared_ptr<Connection>>& ThreadConnections() {
+  thread_local std::vector<std::shared_ptr<Connection>> Connections;
+  return Connections;
+}
+
+std::shared_ptr<Connection> AcquireConnection(const std::filesystem::path& Path) {
+  auto& Cache = ThreadConnections();
+  struct stat St {};
+  const bool Exists = ::stat(Path.c_str(), &St) == 0;
+  for (auto It = Cache.begin(); It != Cache.end(); ++It) {
+    if ((*It)->Path() != Path) continue;
+    if (Exists && (*It)->Current(St)) {
+      auto C = *It;
+      Cache.erase(It);
+      Cache.insert(Cache.begin(), C);
+      return C;
+    }
+    // The file was replaced or removed, or this is a child process: start afresh.
+    Cache.erase(It);
+    break;
+  }
+  auto C = std::make_shared<Connection>(Path);
+  Cache.insert(Cache.begin(), C);
+  if (Cache.size() > kCachedConnections) Cache.pop_back();
+  return C;
+}
+
+class StoreKey final : public KeyHandle {
+ public:
+  StoreKey(std::int64_t AId, std::uint32_t AAccess) : Id(AId), Access(AAccess) {}
+  const std::int64_t Id;
+  const std::uint32_t Access;
+};
+
+class StoreBackend final : public Backend {
+ public:
+  explicit StoreBackend(std::filesystem::path APath) : FPath(std::move(APath)) {}
+  ~StoreBackend() override;
+
+  Status OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                 std::unique_ptr<KeyHandle>& Result) override;
+  Status CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                   std::unique_ptr<KeyHandle>& Result) override;
+  Status QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) override;
+  Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override;
+  Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override;
+  Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
+                    std::vector<std::uint8_t>& Data) override;
+  Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
+                  const std::uint8_t* Data, std::size_t Size) override;
+  Status DeleteValue(KeyHandle& Key, std::u16string_view Name) override;
+  Status DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) override;
+  void Release() override;
+
+ private:
+  Connection& Conn() {
+    if (!FConn) FConn = AcquireConnection(FPath);
+    return *FConn;
+  }
+  void BeginWrite();
+  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id);
+  bool KeyAlive(std::int64_t Id);
+
+  std::filesystem::path FPath;
+  std::shared_ptr<Connection> FConn;
+  bool FWrote = false;
+  std::vector<std::u16string_view> FParts;
+  std::vector<std::size_t> FEnds;
+};
+
+StoreBackend::~StoreBackend() {
+  // Release commits; this only covers a backend dropped without it.
+  if (FWrote && FConn && FConn->InTransaction()) {
+    sqlite3_exec(FConn->Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
+  }
+}
+
+void StoreBackend::BeginWrite() {
+  Connection& C = Conn();
+  if (C.ReadOnly()) C.Fail(Action::Write, SQLITE_READONLY);
+  // Accessors of one thread share the connection and so its transaction: whichever writing
+  // accessor is released first commits it, and a later write starts the next.
+  if (!C.InTransaction()) {
+    Query Begin(C, kBegin, Action::Write);
+    Begin.Step();
+  }
+  FWrote = true;
+}
+
+bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
+                           std::int64_t& Id) {
+  Query Q(Conn(), kFindKey, Action::Read);
+  Q.Bind(1, Root).BindBlob(2, Path, Size);
+  if (!Q.Step()) return false;
+  Id = Q.Int(0);
+  return true;
+}
+
+bool StoreBackend::KeyAlive(std::int64_t Id) {
+  Query Q(Conn(), kKeyAlive, Action::Read);
+  Q.Bind(1, Id);
+  return Q.Step();
+}
+
+Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                             std::unique_ptr<KeyHandle>& Result) {
+  const Hive* H = FindHive(Root);
+  if (!H) return kInvalidHandle;
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  std::int64_t Id = H->Id;
+  if (!FParts.empty()) {
+    const Bytes Key = FoldedPath(FParts, FEnds);
+    if (!FindKey(Root, Key.data(), Key.size(), Id)) return kFileNotFound;
+  }
+  Result = std::make_unique<StoreKey>(Id, Access);
+  return kSuccess;
+}
+
+Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                               std::unique_ptr<KeyHandle>& Result) {
+  const Hive* H = FindHive(Root);
+  if (!H) return kInvalidHandle;
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  std::int64_t Id = H->Id;
+  const Bytes Key = FoldedPath(FParts, FEnds);
+  const bool WasWriting = Conn().InTransaction();
+  if (!FParts.empty() && !FindKey(Root, Key.data(), Key.size(), Id)) {
+    BeginWrite();
+    // Look again inside the transaction, unless it was open before: another process may have
+    // created the key meanwhile. Then find the deepest key that exists.
+    std::size_t Existing = FParts.size() - (WasWriting ? 1 : 0);
+    Id = H->Id;
+    for (; Existing > 0; --Existing) {
+      if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) break;
+    }
+    if (Existing == 0) Id = H->Id;
+    for (std::size_t I = Existing; I < FParts.size(); ++I) {
+      const Bytes Name = LittleEndian(FParts[I]);
+      const Bytes FoldedName = Folded(FParts[I]);
+      Query Insert(Conn(), kInsertKey, Action::Write);
+      Insert.Bind(1, Id).Bind(2, std::int64_t{Root}).BindBlob(3, Key.data(), FEnds[I]);
+      Insert.Bind(4, Name).Bind(5, FoldedName);
+      if (Insert.Step() || Insert.Error() != SQLITE_OK) Conn().Fail(Action::Write, Insert.Error());
+      Id = sqlite3_last_insert_rowid(Conn().Db());
+    }
+  }
+  Result = std::make_unique<StoreKey>(Id, Access);
+  return kSuccess;
+}
+
+Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  Query Q(Conn(), kKeyInfo, Action::Read);
+  Q.Bind(1, K.Id);
+  if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
+  SubKeys = static_cast<std::uint32_t>(Q.Int(0));
+  Values = static_cast<std::uint32_t>(Q.Int(1));
+  return kSuccess;
+}
+
+Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
+  Names.clear();
+  {
+    Query Q(Conn(), kSubKeyNames, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) Names.push_back(Q.Name(0));
+  }
+  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  return kSuccess;
+}
+
+Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  Names.clear();
+  {
+    Query Q(Conn(), kValueNames, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) Names.push_back(Q.Name(0));
+  }
+  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  return kSuccess;
+}
+
+Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
+                                std::vector<std::uint8_t>& Data) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  const Bytes FoldedName = Folded(Name);
+  {
+    Query Q(Conn(), kQueryValueSql, Action::Read);
+    Q.Bind(1, K.Id).Bind(2, FoldedName);
+    if (Q.Step()) {
+      Type = static_cast<std::uint32_t>(Q.Int(0));
+      Q.Blob(1, Data);
+      return kSuccess;
+    }
+  }
+  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+}
+
+Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
+                              const std::uint8_t* Data, std::size_t Size) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kSetValue)) return kAccessDenied;
+  BeginWrite();
+  const Bytes StoredName = LittleEndian(Name);
+  const Bytes FoldedName = Folded(Name);
+  Query Q(Conn(), kSetValueSql, Action::Write);
+  Q.Bind(1, K.Id).Bind(2, StoredName).Bind(3, FoldedName).Bind(4, std::int64_t{Type});
+  Q.BindBlob(5, Data, Size);
+  Q.Step();
+  if (Q.Error() == SQLITE_CONSTRAINT_FOREIGNKEY) return kKeyDeleted;
+  if (Q.Error() != SQLITE_OK) Conn().Fail(Action::Write, Q.Error());
+  return kSuccess;
+}
+
+Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kSetValue)) return kAccessDenied;
+  BeginWrite();
+  const Bytes FoldedName = Folded(Name);
+  {
+    Query Q(Conn(), kDeleteValueSql, Action::Write);
+    Q.Bind(1, K.Id).Bind(2, FoldedName);
+    Q.Step();
+    if (Q.Error() != SQLITE_OK) Conn().Fail(Action::Write, Q.Error());
+  }
+  if (sqlite3_changes(Conn().Db()) > 0) return kSuccess;
+  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+}
+
+Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
+  if (!FindHive(Root)) return kInvalidHandle;
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  // A hive cannot be deleted.
+  if (FParts.empty()) return kAccessDenied;
+  const Bytes FoldedKey = FoldedPath(FParts, FEnds);
+  BeginWrite();
+  {
+    Query Q(Conn(), kDeleteKey, Action::Write);
+    Q.Bind(1, std::int64_t{Root}).Bind(2, FoldedKey);
+    Q.Step();
+    if (Q.Error() != SQLITE_OK) Conn().Fail(Action::Write, Q.Error());
+  }
+  return sqlite3_changes(Conn().Db()) > 0 ? kSuccess : kFileNotFound;
+}
+
+void StoreBackend::Release() {
+  if (!FWrote || !FConn) return;
+  FWrote = false;
+  Connection& C = *FConn;
+  if (!C.InTransaction()) return;
+  const int Rc = sqlite3_exec(C.Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) {
+    // A failed commit must not leave half of it for the next accessor to commit.
+    if (C.InTransaction()) sqlite3_exec(C.Db(), kSqlText[kRollback], nullptr, nullptr, nullptr);
+    C.Fail(Action::Write, Rc);
+  }
+}
+
+std::filesystem::path HomeFolder() {
+  if (const char* Home = std::getenv("HOME"); Home && *Home) return Home;
+  if (const passwd* Entry = ::getpwuid(::getuid()); Entry && Entry->pw_dir) return Entry->pw_dir;
+  return {};
+}
+
+}  // namespace
+
+std::filesystem::path DefaultStorePath() {
+  if (const char* Setting = std::getenv("QUORVANE_REGISTRY"); Setting && *Setting) {
+    return Setting;
+  }
+  std::filesystem::path Data;
+  // The XDG rules ignore a relative XDG_DATA_HOME.
+  if (const char* Xdg = std::getenv("XDG_DATA_HOME"); Xdg && *Xdg == '/') {
+    Data = Xdg;
+  } else {
+    Data = HomeFolder() / ".local" / "share";
+  }
+  return Data / "quorvane" / "registry.db";
+}
+
+std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path) {
+  return std::make_unique<StoreBackend>(Path);
+}
+
+std::unique_ptr<Backend> CreateDefaultBackend() { return CreateStoreBackend(DefaultStorePath()); }
+
+}  // namespace quorvane::registry

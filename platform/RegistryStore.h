@@ -1,0 +1,19 @@
+#pragma once
+// The embedded registry store: where its file lies, and a backend over a given file.
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/RegistryBackend.h"
+
+namespace quorvane::registry {
+
+// QUORVANE_REGISTRY when set, else $XDG_DATA_HOME/quorvane/registry.db (an absolute
+// XDG_DATA_HOME only), else ~/.local/share/quorvane/registry.db.
+[[nodiscard]] std::filesystem::path DefaultStorePath();
+
+// A backend over the store file at Path. The file (and its folder) is created on first use,
+// readable by its owner only; an existing file is used as it is, never overwritten.
+[[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);
+
+}  // namespace quorvane::registry
