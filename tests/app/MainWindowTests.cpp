@@ -1,0 +1,603 @@
+// The main window over a fresh store per test, with the recording dialog service.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTest>
+#include <QTreeWidget>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+#include "app/uMain.h"
+#include "component/uFileCtrls.h"
+#include "platform/Forms.h"
+#include "platform/Registry.h"
+#include "tests/app/QtEnvironment.h"
+#include "tests/support/FakeDialogs.h"
+#include "tests/support/TestRegistry.h"
+
+namespace {
+
+struct Entry {
+  Entry(WideString AName, WideString ACaption = {}, WideString ACommand = {}, WideString AIcon = {})
+      : Name(std::move(AName)),
+        Caption(std::move(ACaption)),
+        Command(std::move(ACommand)),
+        Icon(std::move(AIcon)) {}
+  WideString Name;
+  WideString Caption;
+  WideString Command;
+  WideString Icon;
+  friend bool operator==(const Entry&, const Entry&) = default;
+};
+
+void PrintTo(const Entry& E, std::ostream* Out) {
+  *Out << "{" << WideToUtf8(E.Name) << " | " << WideToUtf8(E.Caption) << " | "
+       << WideToUtf8(E.Command) << " | " << WideToUtf8(E.Icon) << "}";
+}
+
+WideString W(const QString& Text) { return Text.toStdU16String(); }
+
+std::vector<Entry> Rows(const TfmMain& Form) {
+  std::vector<Entry> Result;
+  for (int I = 0; I < Form.lwMenuItems->topLevelItemCount(); ++I) {
+    const QTreeWidgetItem* Row = Form.lwMenuItems->topLevelItem(I);
+    EXPECT_EQ(Row->columnCount(), 4) << "row " << I;
+    Result.push_back({W(Row->text(0)), W(Row->text(1)), W(Row->text(2)), W(Row->text(3))});
+  }
+  return Result;
+}
+
+void Select(TfmMain& Form, int Row) {
+  Form.lwMenuItems->setCurrentItem(Form.lwMenuItems->topLevelItem(Row));
+}
+
+// Edits the row's name in place with the list's own gesture (F2), started while another
+// column has the focus, and finishes the editor with Finish.
+void RenameInPlace(TfmMain& Form, int Row, const QString& Text, Qt::Key Finish = Qt::Key_Return) {
+  QTreeWidget* List = Form.lwMenuItems;
+  List->setCurrentItem(List->topLevelItem(Row), 2);
+  QTest::keyClick(List, Qt::Key_F2);
+  QLineEdit* Editor = nullptr;
+  for (QLineEdit* Candidate : List->viewport()->findChildren<QLineEdit*>()) {
+    if (Candidate->isVisible()) Editor = Candidate;
+  }
+  ASSERT_NE(Editor, nullptr) << "F2 started no editor";
+  Editor->selectAll();
+  if (Text.isEmpty()) {
+    QTest::keyClick(Editor, Qt::Key_Backspace);
+  } else {
+    QTest::keyClicks(Editor, Text);
+  }
+  QTest::keyClick(Editor, Finish);
+  // The editor is hidden once the list has taken or dropped the text.
+  ASSERT_TRUE(quorvane::test::WaitFor([List] {
+    const QList<QLineEdit*> Editors = List->viewport()->findChildren<QLineEdit*>();
+    return std::none_of(Editors.begin(), Editors.end(),
+                        [](QLineEdit* E) { return E->isVisible(); });
+  }));
+}
+
+class MainWindowTest : public testing::Test {
+ protected:
+  static void Seed(const std::vector<Entry>& Entries) {
+    TContextMenu Menu(nullptr);
+    Menu.SetExt(ShortString(u"pas"));
+    for (const Entry& E : Entries) {
+      TContextMenuItem* Item = Menu.Items().Add();
+      Item->SetName(E.Name);
+      Item->SetCaption(ShortString(E.Caption));
+      Item->SetCommand(AnsiString(E.Command));
+      Item->SetIcon(E.Icon);
+    }
+    Menu.SaveToRegistry();
+  }
+
+  static std::vector<Entry> Stored() {
+    TContextMenu Menu(nullptr);
+    Menu.SetExt(ShortString(u"pas"));
+    Menu.LoadFromRegistry();
+    std::vector<Entry> Result;
+    for (int I = 0; I < Menu.Items().Count(); ++I) {
+      const TContextMenuItem& Item = *Menu.Items()[I];
+      Result.push_back(
+          {Item.Name(), Item.Caption().ToWide(), Item.Command().ToWide(), Item.Icon()});
+    }
+    return Result;
+  }
+
+  // The caption as stored, read past the component so that a broken entry cannot hide it.
+  static WideString StoredCaption(const WideString& Name) {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    Reg.SetAccess(KEY_READ);
+    if (!Reg.OpenKeyReadOnly(u".pas\\shell\\" + Name)) return u"<missing>";
+    return Reg.ReadString(u"");
+  }
+
+  // An entry key with a command key whose caption is a number: loading it fails.
+  static void PlantUnreadableEntry(const WideString& Name) {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(Reg.OpenKey(u".pas\\shell\\" + Name + u"\\command", true));
+    Reg.WriteString(u"", u"cmd");
+    ASSERT_TRUE(Reg.OpenKey(u".pas\\shell\\" + Name, false));
+    Reg.WriteInteger(u"", 7);
+  }
+
+  WideString MakeFile(const char* Name) {
+    const std::filesystem::path Path = Registry.StorePath().parent_path() / Name;
+    std::ofstream(Path) << "icon";
+    return Path.u16string();
+  }
+
+  void ExpectOneError(const WideString& Text) {
+    ASSERT_EQ(Dialogs.Errors.size(), 1u);
+    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
+    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
+  }
+
+  TestRegistry Registry;
+  FakeDialogs Dialogs;
+};
+
+TEST_F(MainWindowTest, EmptyStoreGivesEmptyListAndApplyDisabled) {
+  TfmMain Form;
+  EXPECT_TRUE(Rows(Form).empty());
+  EXPECT_FALSE(Form.btApply->isEnabled());
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+TEST_F(MainWindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
+  const WideString Icon = MakeFile("pas.ico");
+  Seed(
+      {{u"Open", u"&Open", u"\"ide.exe\" \"%1\"", Icon}, {u"compile", u"Compile", u"fpc %1", u""}});
+  TfmMain Form;
+  EXPECT_EQ(Rows(Form), Stored());
+  ASSERT_EQ(Rows(Form).size(), 2u);
+  EXPECT_FALSE(Form.btApply->isEnabled());
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+TEST_F(MainWindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
+  Seed({{u"Open", u"Open", u"ide %1", u""}});
+  TfmMain Form;
+  EXPECT_FALSE(Form.btApply->isEnabled());
+  Select(Form, 0);
+  EXPECT_TRUE(Form.btApply->isEnabled()) << "selecting a row";
+  Form.btApply->click();
+  EXPECT_FALSE(Form.btApply->isEnabled()) << "after Apply";
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  RenameInPlace(Form, 0, QStringLiteral("Edit"));
+  EXPECT_TRUE(Form.btApply->isEnabled()) << "renaming a row";
+  Form.btRefresh->click();
+  EXPECT_FALSE(Form.btApply->isEnabled()) << "after Refresh";
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+TEST_F(MainWindowTest, AddNumbersByRowCountAndTheLaterDuplicateWins) {
+  TfmMain Form;
+  Form.miAddClick();
+  Form.miAddClick();
+  Form.miAddClick();
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Item1"}, {u"Item2"}, {u"Item3"}}));
+  EXPECT_TRUE(Form.lwMenuItems->selectedItems().isEmpty()) << "a new row is not selected";
+
+  Select(Form, 0);
+  Form.miDeleteClick();
+  Form.miAddClick();
+  ASSERT_EQ(Rows(Form), (std::vector<Entry>{{u"Item2"}, {u"Item3"}, {u"Item3"}}));
+
+  Select(Form, 1);
+  Dialogs.Script(u"first");
+  Form.miEditCaptionClick();
+  Dialogs.Script(u"run first");
+  Form.miEditCommandClick();
+  Select(Form, 2);
+  Dialogs.Script(u"second");
+  Form.miEditCaptionClick();
+  Dialogs.Script(u"run second");
+  Form.miEditCommandClick();
+
+  Form.btApply->click();
+  EXPECT_TRUE(Dialogs.Errors.empty());
+  std::vector<Entry> Saved = Stored();
+  EXPECT_EQ(Saved, (std::vector<Entry>{{u"Item2"}, {u"Item3", u"second", u"run second"}}));
+}
+
+TEST_F(MainWindowTest, DeletedRowComesBackAfterApplyAndRefresh) {
+  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
+  TfmMain Form;
+  const std::vector<Entry> Before = Rows(Form);
+  Select(Form, 0);
+  Form.miDeleteClick();
+  ASSERT_EQ(Rows(Form).size(), 1u);
+  Form.btApply->click();
+  EXPECT_EQ(Stored(), Before);
+  Form.btRefresh->click();
+  EXPECT_EQ(Rows(Form), Before);
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+struct RenameCase {
+  const char* Label;
+  QString Typed;
+  Qt::Key Finish;
+  WideString Expected;  // the row's name afterwards
+};
+void PrintTo(const RenameCase& C, std::ostream* Out) { *Out << C.Label; }
+
+class RenameInPlaceTest : public MainWindowTest, public testing::WithParamInterface<RenameCase> {};
+
+TEST_P(RenameInPlaceTest, EditsOnlyTheName) {
+  Seed({{u"Open", u"Open", u"ide"}});
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  RenameInPlace(Form, 0, GetParam().Typed, GetParam().Finish);
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"ide"}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Gestures, RenameInPlaceTest,
+    testing::Values(RenameCase{"Confirmed", QStringLiteral("Edit it"), Qt::Key_Return, u"Edit it"},
+                    RenameCase{"ConfirmedEmpty", QString(), Qt::Key_Return, u""},
+                    RenameCase{"Cancelled", QStringLiteral("Edit it"), Qt::Key_Escape, u"Open"}),
+    [](const testing::TestParamInfo<RenameCase>& Info) { return std::string(Info.param.Label); });
+
+struct RefusedNameCase {
+  const char* Label;
+  QString Name;
+  WideString Message;
+};
+void PrintTo(const RefusedNameCase& C, std::ostream* Out) { *Out << C.Label; }
+
+class RefusedNameTest : public MainWindowTest,
+                        public testing::WithParamInterface<RefusedNameCase> {};
+
+TEST_P(RefusedNameTest, ApplyRefusesTheRowAndSavesNothing) {
+  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide"}});
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Select(Form, 0);
+  Dialogs.Script(u"changed");
+  Form.miEditCaptionClick();
+  RenameInPlace(Form, 1, GetParam().Name);
+  ASSERT_EQ(W(Form.lwMenuItems->topLevelItem(1)->text(0)), W(GetParam().Name));
+
+  Form.btApply->click();
+  ExpectOneError(GetParam().Message);
+  EXPECT_EQ(StoredCaption(u"Build"), u"old") << "the rows before the refused one are not saved";
+  EXPECT_TRUE(Form.btApply->isEnabled());
+  EXPECT_EQ(Form.ContextMenu->Items().Count(), 2)
+      << "the entries built so far, the failing one too";
+  EXPECT_EQ(Rows(Form)[0].Caption, u"changed") << "Apply never changes the list";
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
+                         testing::Values(RefusedNameCase{"Empty", QString(),
+                                                         u"Invalid context menu item name."},
+                                         RefusedNameCase{"Backslash", QStringLiteral("a\\b"),
+                                                         u"Invalid contect menu item name."}),
+                         [](const testing::TestParamInfo<RefusedNameCase>& Info) {
+                           return std::string(Info.param.Label);
+                         });
+
+TEST_F(MainWindowTest, ApplyRefusesAnIconFileDeletedMeanwhile) {
+  const WideString Icon = MakeFile("gone.ico");
+  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide", Icon}});
+  TfmMain Form;
+  Select(Form, 0);
+  Dialogs.Script(u"changed");
+  Form.miEditCaptionClick();
+  std::filesystem::remove(std::filesystem::path(Icon));
+
+  Form.btApply->click();
+  // The message ends in a double quote: no full stop.
+  ExpectOneError(u"Icon file not found: \"" + Icon + u"\"");
+  EXPECT_EQ(StoredCaption(u"Build"), u"old");
+  EXPECT_TRUE(Form.btApply->isEnabled());
+  ASSERT_EQ(Form.ContextMenu->Items().Count(), 2);
+  EXPECT_EQ(Form.ContextMenu->Items()[1]->Icon(), u"");
+  EXPECT_EQ(Rows(Form)[1].Icon, Icon);
+}
+
+struct EditCase {
+  const char* Label;
+  void (TfmMain::*Handler)();
+  int Column;
+  WideString Title;
+  WideString Prompt;
+  FakeDialogs::Answer Answer;
+  WideString Expected;
+};
+void PrintTo(const EditCase& C, std::ostream* Out) { *Out << C.Label; }
+
+class EditSubItemTest : public MainWindowTest, public testing::WithParamInterface<EditCase> {};
+
+TEST_P(EditSubItemTest, StoresOnlyAConfirmedNonEmptyValue) {
+  Seed({{u"Open", u"old caption", u"old command"}});
+  TfmMain Form;
+  Select(Form, 0);
+  const WideString Old = W(Form.lwMenuItems->topLevelItem(0)->text(GetParam().Column));
+  Dialogs.Script(GetParam().Answer);
+  (Form.*GetParam().Handler)();
+
+  ASSERT_EQ(Dialogs.InputQueries.size(), 1u);
+  const FakeDialogs::InputQueryCall& Call = Dialogs.InputQueries[0];
+  EXPECT_EQ(Call.Request.Caption, GetParam().Title);
+  EXPECT_EQ(Call.Request.Prompt, GetParam().Prompt);
+  EXPECT_EQ(Call.Request.MaxLength, 255);
+  EXPECT_EQ(Call.Request.OkButton, u"OK");
+  EXPECT_EQ(Call.Request.CancelButton, u"Abbrechen");
+  EXPECT_EQ(Call.Preset, Old);
+  EXPECT_EQ(W(Form.lwMenuItems->topLevelItem(0)->text(GetParam().Column)), GetParam().Expected);
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Edits, EditSubItemTest,
+    testing::Values(EditCase{"CaptionNew", &TfmMain::miEditCaptionClick, 1, u"Edit item caption",
+                             u"Caption:", u"new", u"new"},
+                    EditCase{"CaptionEmptied", &TfmMain::miEditCaptionClick, 1,
+                             u"Edit item caption", u"Caption:", u"", u"old caption"},
+                    EditCase{"CaptionCancelled", &TfmMain::miEditCaptionClick, 1,
+                             u"Edit item caption", u"Caption:", std::nullopt, u"old caption"},
+                    EditCase{"CommandNew", &TfmMain::miEditCommandClick, 2, u"Edit item command",
+                             u"Command:", u"run %1", u"run %1"},
+                    EditCase{"CommandEmptied", &TfmMain::miEditCommandClick, 2,
+                             u"Edit item command", u"Command:", u"", u"old command"},
+                    EditCase{"CommandCancelled", &TfmMain::miEditCommandClick, 2,
+                             u"Edit item command", u"Command:", std::nullopt, u"old command"}),
+    [](const testing::TestParamInfo<EditCase>& Info) { return std::string(Info.param.Label); });
+
+TEST_F(MainWindowTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
+  const WideString Old = MakeFile("old.ico");
+  const WideString Chosen = MakeFile("new.exe");
+  Seed({{u"Open", u"Open", u"ide", Old}});
+  TfmMain Form;
+  Select(Form, 0);
+  Dialogs.Script(std::nullopt);
+  Form.miEditIconClick();
+  EXPECT_EQ(Rows(Form)[0].Icon, Old) << "cancelled";
+  Dialogs.Script(Chosen);
+  Form.miEditIconClick();
+  EXPECT_EQ(Rows(Form)[0].Icon, Chosen);
+
+  ASSERT_EQ(Dialogs.OpenFiles.size(), 2u);
+  const TOpenDialogRequest& Request = Dialogs.OpenFiles[0];
+  EXPECT_EQ(Request.FileName, Old);
+  EXPECT_EQ(Request.Filter, u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
+  EXPECT_EQ(Request.FilterIndex, 1);
+  EXPECT_EQ(Request.Options,
+            TOpenOptions{ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
+                         ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
+                         ofEnableSizing | ofDontAddToRecent});
+}
+
+struct PopupCase {
+  const char* Label;
+  int Rows;
+  int Selected;  // -1: none
+  bool Deselect;
+  bool RowCommands;
+};
+void PrintTo(const PopupCase& C, std::ostream* Out) { *Out << C.Label; }
+
+class PopupTest : public MainWindowTest, public testing::WithParamInterface<PopupCase> {};
+
+TEST_P(PopupTest, RowCommandsNeedASelectedRow) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  for (int I = 0; I < GetParam().Rows; ++I) Form.miAddClick();
+  if (GetParam().Selected >= 0) Select(Form, GetParam().Selected);
+  if (GetParam().Deselect) Form.lwMenuItems->clearSelection();
+
+  QWidget* Viewport = Form.lwMenuItems->viewport();
+  const QPoint At = Viewport->rect().center();
+  QContextMenuEvent Event(QContextMenuEvent::Mouse, At, Viewport->mapToGlobal(At));
+  QApplication::sendEvent(Viewport, &Event);
+  ASSERT_TRUE(quorvane::test::WaitFor([&Form] { return Form.pmMenuItems->isVisible(); }));
+
+  EXPECT_TRUE(Form.miAdd->isEnabled());
+  for (QAction* Item : {Form.miDelete, Form.miEditCaption, Form.miEditCommand, Form.miEditIcon}) {
+    EXPECT_EQ(Item->isEnabled(), GetParam().RowCommands) << qPrintable(Item->objectName());
+  }
+  Form.pmMenuItems->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(Selections, PopupTest,
+                         testing::Values(PopupCase{"EmptyList", 0, -1, false, false},
+                                         PopupCase{"NoneSelected", 2, -1, false, false},
+                                         PopupCase{"RowSelected", 2, 1, false, true},
+                                         PopupCase{"SelectionCleared", 2, 1, true, false}),
+                         [](const testing::TestParamInfo<PopupCase>& Info) {
+                           return std::string(Info.param.Label);
+                         });
+
+TEST_F(MainWindowTest, ColumnsAreEqualAndCannotBeResized) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  QTreeWidget* List = Form.lwMenuItems;
+  const int ScrollBar = List->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List);
+  const int Expected = (List->contentsRect().width() - ScrollBar) / 4;
+  ASSERT_GT(Expected, 0);
+  QHeaderView* Header = List->header();
+  ASSERT_EQ(Header->count(), 4);
+  for (int I = 0; I < 4; ++I) {
+    EXPECT_EQ(Header->sectionSize(I), Expected) << "column " << I;
+    EXPECT_EQ(Header->sectionResizeMode(I), QHeaderView::Fixed) << "column " << I;
+  }
+  EXPECT_EQ(Header->minimumSectionSize(), Expected);
+  EXPECT_EQ(Header->maximumSectionSize(), Expected);
+  EXPECT_FALSE(List->verticalScrollBar()->isVisible()) << "the bar's width is taken anyway";
+
+  // Dragging a column's edge changes nothing.
+  const int Edge = Header->sectionViewportPosition(0) + Header->sectionSize(0) - 1;
+  const int Middle = Header->height() / 2;
+  QTest::mousePress(Header->viewport(), Qt::LeftButton, {}, QPoint(Edge, Middle));
+  QTest::mouseMove(Header->viewport(), QPoint(Edge + 40, Middle));
+  QTest::mouseRelease(Header->viewport(), Qt::LeftButton, {}, QPoint(Edge + 40, Middle));
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(Header->sectionSize(I), Expected) << "column " << I;
+}
+
+TEST_F(MainWindowTest, FailingSaveShowsTheRegistryMessageAndKeepsApplyEnabled) {
+  TfmMain Form;
+  Form.miAddClick();
+  Form.miAddClick();
+  // Longer than any key name the registry takes.
+  Form.lwMenuItems->topLevelItem(1)->setText(0, QString(300, QLatin1Char('k')));
+  Form.btApply->click();
+  ExpectOneError(u"Fehler beim Setzen der Daten f\u00fcr ''");
+  EXPECT_TRUE(Form.btApply->isEnabled());
+  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}})) << "what was written before stays";
+}
+
+TEST_F(MainWindowTest, FailingFirstRefreshStillOpensTheWindow) {
+  PlantUnreadableEntry(u"Broken");
+  TfmMain Form;
+  ExpectOneError(u"Ung\u00fcltiger Datentyp f\u00fcr ''");
+  EXPECT_TRUE(Rows(Form).empty());
+  EXPECT_TRUE(Form.btApply->isEnabled());
+  Form.show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+}
+
+class FailingRefreshTest : public MainWindowTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(FailingRefreshTest, KeepsTheRowsAndTheApplyState) {
+  Seed({{u"Build", u"Build", u"make"}});
+  TfmMain Form;
+  if (GetParam()) Select(Form, 0);
+  ASSERT_EQ(Form.btApply->isEnabled(), GetParam());
+  const std::vector<Entry> Before = Rows(Form);
+  PlantUnreadableEntry(u"Broken");
+  Form.btRefresh->click();
+  ExpectOneError(u"Ung\u00fcltiger Datentyp f\u00fcr ''");
+  EXPECT_EQ(Rows(Form), Before);
+  EXPECT_EQ(Form.btApply->isEnabled(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(ApplyState, FailingRefreshTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& Info) {
+                           return std::string(Info.param ? "ApplyEnabled" : "ApplyDisabled");
+                         });
+
+TEST_F(MainWindowTest, FormDescriptionGivesTheControlsTheirSettings) {
+  TfmMain Form;
+  EXPECT_EQ(Form.objectName(), QStringLiteral("fmMain"));
+  EXPECT_EQ(W(Form.windowTitle()), u"Quorvane \"TContextMenu\" Example");
+  EXPECT_EQ(Form.size(), QSize(449, 259));
+  EXPECT_EQ(Form.minimumSize(), Form.maximumSize()) << "not resizable";
+  EXPECT_TRUE(Form.windowFlags() & Qt::WindowSystemMenuHint);
+  EXPECT_TRUE(Form.windowFlags() & Qt::WindowMinimizeButtonHint);
+  EXPECT_FALSE(Form.windowFlags() & Qt::WindowMaximizeButtonHint);
+
+  struct Control {
+    QWidget* Widget;
+    const char* Name;
+    QWidget* Parent;
+    QRect Geometry;
+    QString Text;
+  };
+  const Control Controls[] = {
+      {Form.pnButtons, "pnButtons", &Form, {0, 218, 449, 41}, {}},
+      {Form.btClose, "btClose", Form.pnButtons, {8, 8, 75, 25}, QStringLiteral("Close")},
+      {Form.btApply, "btApply", Form.pnButtons, {364, 8, 75, 25}, QStringLiteral("Apply")},
+      {Form.btRefresh, "btRefresh", Form.pnButtons, {283, 8, 75, 25}, QStringLiteral("Refresh")},
+      {Form.gbMenuItems,
+       "gbMenuItems",
+       &Form,
+       {8, 8, 433, 204},
+       QStringLiteral("Context menu items for *.pas files")},
+      {Form.lwMenuItems, "lwMenuItems", Form.gbMenuItems, {16, 24, 401, 169}, {}},
+  };
+  for (const Control& C : Controls) {
+    SCOPED_TRACE(C.Name);
+    EXPECT_EQ(Form.findChild<QWidget*>(QLatin1String(C.Name)), C.Widget);
+    EXPECT_EQ(C.Widget->parentWidget(), C.Parent);
+    EXPECT_EQ(C.Widget->geometry(), C.Geometry);
+    if (auto* Button = qobject_cast<QPushButton*>(C.Widget)) {
+      EXPECT_EQ(Button->text(), C.Text);
+    }
+    if (auto* Box = qobject_cast<QGroupBox*>(C.Widget)) {
+      EXPECT_EQ(Box->title(), C.Text);
+    }
+  }
+
+  QTreeWidget* List = Form.lwMenuItems;
+  const QTreeWidgetItem* Header = List->headerItem();
+  ASSERT_EQ(Header->columnCount(), 4);
+  const QString Columns[] = {QStringLiteral("Name"), QStringLiteral("Caption"),
+                             QStringLiteral("Command"), QStringLiteral("Icon")};
+  for (int I = 0; I < 4; ++I) EXPECT_EQ(Header->text(I), Columns[I]);
+  EXPECT_EQ(List->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_EQ(List->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_FALSE(List->isSortingEnabled());
+  EXPECT_FALSE(List->header()->sectionsMovable());
+
+  const QList<QAction*> Items = Form.pmMenuItems->actions();
+  const char* Names[] = {"miAdd",         "miDelete",      "miSeparator",
+                         "miEditCaption", "miEditCommand", "miEditIcon"};
+  const QString Captions[] = {
+      QStringLiteral("Add"),        QStringLiteral("Delete"),     QString(),
+      QStringLiteral("Caption..."), QStringLiteral("Command..."), QStringLiteral("Icon...")};
+  ASSERT_EQ(Items.size(), 6);
+  for (int I = 0; I < 6; ++I) {
+    EXPECT_EQ(Items[I]->objectName(), QLatin1String(Names[I]));
+    EXPECT_EQ(Items[I]->isSeparator(), I == 2);
+    if (I != 2) {
+      EXPECT_EQ(Items[I]->text(), Captions[I]);
+    }
+  }
+
+  ASSERT_NE(Form.ContextMenu, nullptr);
+  EXPECT_EQ(Form.ContextMenu->Name(), u"ContextMenu");
+  EXPECT_NE(Form.ContextMenu->Owner(), nullptr) << "the window owns it";
+  EXPECT_EQ(Form.ContextMenu->Ext().Bytes(), "pas");
+  EXPECT_FALSE(Form.ContextMenu->AutoLoad());
+  EXPECT_TRUE(Form.ContextMenu->Alias().IsEmpty());
+  ASSERT_NE(Form.odIcon, nullptr);
+  EXPECT_EQ(Form.odIcon->Name(), u"odIcon");
+
+  // Tab order: Close, Refresh, Apply, then the list.
+  const auto NextTabStop = [](QWidget* From) {
+    QWidget* Next = From->nextInFocusChain();
+    while ((Next->focusPolicy() & Qt::TabFocus) == 0) Next = Next->nextInFocusChain();
+    return Next;
+  };
+  QWidget* Stop = Form.btClose;
+  for (QWidget* Next :
+       {static_cast<QWidget*>(Form.btRefresh), static_cast<QWidget*>(Form.btApply),
+        static_cast<QWidget*>(Form.lwMenuItems), static_cast<QWidget*>(Form.btClose)}) {
+    Stop = NextTabStop(Stop);
+    EXPECT_EQ(Stop, Next) << qPrintable(Next->objectName());
+  }
+}
+
+TEST_F(MainWindowTest, CloseClosesTheWindow) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.btClose->click();
+  EXPECT_FALSE(Form.isVisible());
+}
+
+}  // namespace
