@@ -17,6 +17,7 @@
 
 namespace {
 
+#ifndef _WIN32
 constexpr char kSetting[] = "QUORVANE_REGISTRY";
 
 void SetSetting(const std::string& Value) {
@@ -34,6 +35,7 @@ void ClearSetting() {
   ::unsetenv(kSetting);
 #endif
 }
+#endif  // The store's setting exists off Windows only.
 
 WideString Ascii(const std::string& S) { return WideString(S.begin(), S.end()); }
 
