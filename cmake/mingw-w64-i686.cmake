@@ -1,0 +1,30 @@
+# Cross build for 32-bit Windows with mingw-w64. The -posix compilers carry the winpthreads
+# threading model, without which std::thread and std::mutex do not exist.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86)
+
+set(QUORVANE_MINGW_TRIPLE i686-w64-mingw32)
+set(CMAKE_C_COMPILER ${QUORVANE_MINGW_TRIPLE}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QUORVANE_MINGW_TRIPLE}-g++-posix)
+set(CMAKE_RC_COMPILER ${QUORVANE_MINGW_TRIPLE}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QUORVANE_MINGW_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# One self-contained executable: no libstdc++, libgcc or winpthread DLLs to ship or to find
+# under Wine.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Tests run under Wine in a private 32-bit prefix inside the build folder, so that they never
+# touch the user's own prefix. winedbg is switched off: with it, a crashing test can end with
+# exit code 0.
+find_program(QUORVANE_WINE NAMES wine)
+if(QUORVANE_WINE)
+  set(QUORVANE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the tests")
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+      env WINEPREFIX=${QUORVANE_WINEPREFIX} WINEARCH=win32 WINEDEBUG=-all
+      WINEDLLOVERRIDES=winedbg.exe=d ${QUORVANE_WINE})
+endif()
