@@ -176,7 +176,8 @@ TEST_F(MainWindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
   Seed({{u"Open", u"Open", u"ide %1", u""}});
   TfmMain Form;
   EXPECT_FALSE(Form.btApply->isEnabled());
-  Select(Form, 0);
+  // Focus on the column that RenameInPlace starts from, so that only the rename reports.
+  Form.lwMenuItems->setCurrentItem(Form.lwMenuItems->topLevelItem(0), 2);
   EXPECT_TRUE(Form.btApply->isEnabled()) << "selecting a row";
   Form.btApply->click();
   EXPECT_FALSE(Form.btApply->isEnabled()) << "after Apply";
