@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,7 @@ PRAGMA user_version = 1;
 constexpr char kReadApplicationId[] = "PRAGMA application_id";
 constexpr char kReadSchemaVersion[] = "PRAGMA user_version";
 constexpr char kCountSchemaObjects[] = "SELECT count(*) FROM sqlite_master";
+constexpr char kQuickCheck[] = "PRAGMA quick_check(1)";
 
 // Statements every connection keeps prepared.
 enum Sql : std::size_t {
@@ -123,36 +125,6 @@ enum class Action { Open, Read, Write };
 
 WideString Wide(const std::string& Text) { return Utf8ToWide(Text); }
 
-WideString CauseOfSqlite(int Code) {
-  switch (Code & 0xFF) {
-    case SQLITE_NOTADB:
-      return u"Die Datei ist keine Datenbank";
-    case SQLITE_CORRUPT:
-      return u"Die Datenbank ist besch\u00e4digt";
-    case SQLITE_READONLY:
-      return u"Die Datei ist schreibgesch\u00fctzt";
-    case SQLITE_FULL:
-      return u"Der Datentr\u00e4ger ist voll";
-    case SQLITE_CANTOPEN:
-      return u"Die Datei ist nicht zug\u00e4nglich";
-    case SQLITE_PERM:
-    case SQLITE_AUTH:
-      return u"Zugriff verweigert";
-    case SQLITE_IOERR:
-      return u"Ein-/Ausgabefehler";
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return u"Die Datenbank ist von einem anderen Prozess gesperrt";
-    case SQLITE_NOMEM:
-      return u"Nicht gen\u00fcgend Arbeitsspeicher";
-    case SQLITE_TOOBIG:
-      return u"Die Daten sind zu gro\u00df";
-    default:
-      return u"SQLite-Fehler " + Wide(std::to_string(Code)) + u" (" + Wide(sqlite3_errstr(Code)) +
-             u")";
-  }
-}
-
 WideString CauseOfErrno(int Error) {
   switch (Error) {
     case ENOSPC:
@@ -168,6 +140,50 @@ WideString CauseOfErrno(int Error) {
       return u"Der Ordner existiert nicht";
     default:
       return Wide(std::strerror(Error));
+  }
+}
+
+// A write beyond the limit of `ulimit -f` fails with EFBIG, which SQLite reports as a plain
+// write error without keeping errno.
+bool FileSizeLimited() {
+  rlimit Limit{};
+  return ::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY;
+}
+
+// The cause of a failed SQLite call; the system's error refines an I/O error, and a store
+// that could only be opened for reading explains a refused write or a missing -shm file.
+WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
+  switch (Code & 0xFF) {
+    case SQLITE_NOTADB:
+      return u"Die Datei ist keine Datenbank";
+    case SQLITE_CORRUPT:
+      return u"Die Datenbank ist besch\u00e4digt";
+    case SQLITE_READONLY:
+      return u"Die Datei ist schreibgesch\u00fctzt";
+    case SQLITE_FULL:
+      return u"Der Datentr\u00e4ger ist voll";
+    case SQLITE_CANTOPEN:
+      if (ReadOnly) return u"Die Datei ist schreibgesch\u00fctzt";
+      return SystemError ? CauseOfErrno(SystemError) : u"Die Datei ist nicht zug\u00e4nglich";
+    case SQLITE_PERM:
+    case SQLITE_AUTH:
+      return u"Zugriff verweigert";
+    case SQLITE_IOERR:
+      if (SystemError == ENOSPC || SystemError == EDQUOT) return u"Der Datentr\u00e4ger ist voll";
+      if (Code == SQLITE_IOERR_WRITE && FileSizeLimited()) {
+        return u"Die erlaubte Dateigr\u00f6\u00dfe ist \u00fcberschritten";
+      }
+      return u"Ein-/Ausgabefehler";
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return u"Die Datenbank ist von einem anderen Prozess gesperrt";
+    case SQLITE_NOMEM:
+      return u"Nicht gen\u00fcgend Arbeitsspeicher";
+    case SQLITE_TOOBIG:
+      return u"Die Daten sind zu gro\u00df";
+    default:
+      return u"SQLite-Fehler " + Wide(std::to_string(Code)) + u" (" + Wide(sqlite3_errstr(Code)) +
+             u")";
   }
 }
 
@@ -307,11 +323,14 @@ class Connection {
     return FPid == ::getpid() && St.st_dev == FDev && St.st_ino == FIno;
   }
   sqlite3_stmt* Statement(Sql Which, Action What);
-  [[noreturn]] void Fail(Action What, int Code) const { Raise(FPath, What, CauseOfSqlite(Code)); }
+  [[noreturn]] void Fail(Action What, int Code) const {
+    Raise(FPath, What, CauseOfSqlite(Code, FDb ? sqlite3_system_errno(FDb) : 0, FReadOnly));
+  }
 
  private:
   void Close() noexcept;
   std::int64_t ReadNumber(const char* Sql);
+  std::string ReadText(const char* Sql);
   void Execute(const char* Sql, Action What);
   void CheckSchema();
 
@@ -330,8 +349,9 @@ Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), F
   const int Rc =
       sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) {
+    const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
     Close();
-    Raise(FPath, Action::Open, CauseOfSqlite(Rc));
+    Raise(FPath, Action::Open, CauseOfSqlite(Rc, SystemError, false));
   }
   try {
     sqlite3_extended_result_codes(FDb, 1);
@@ -389,6 +409,23 @@ std::int64_t Connection::ReadNumber(const char* Sql) {
   return Result;
 }
 
+std::string Connection::ReadText(const char* Sql) {
+  sqlite3_stmt* S = nullptr;
+  int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
+  std::string Result;
+  if (Rc == SQLITE_OK) {
+    Rc = sqlite3_step(S);
+    if (Rc == SQLITE_ROW) {
+      if (const auto* Text = sqlite3_column_text(S, 0))
+        Result = reinterpret_cast<const char*>(Text);
+      Rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(S);
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  return Result;
+}
+
 // Uses a store of ours, or makes an empty database one; any other database is left alone.
 void Connection::CheckSchema() {
   std::int64_t Id = ReadNumber(kReadApplicationId);
@@ -419,6 +456,8 @@ void Connection::CheckSchema() {
   if (ReadNumber(kReadSchemaVersion) != kSchemaVersion) {
     Raise(FPath, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
+  // Once per connection: a damaged store is refused before anything is written to it.
+  if (ReadText(kQuickCheck) != "ok") Fail(Action::Open, SQLITE_CORRUPT);
 }
 
 sqlite3_stmt* Connection::Statement(Sql Which, Action What) {
@@ -749,9 +788,10 @@ void StoreBackend::Release() {
   if (!C.InTransaction()) return;
   const int Rc = sqlite3_exec(C.Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK) {
+    const int SystemError = sqlite3_system_errno(C.Db());
     // A failed commit must not leave half of it for the next accessor to commit.
     if (C.InTransaction()) sqlite3_exec(C.Db(), kSqlText[kRollback], nullptr, nullptr, nullptr);
-    C.Fail(Action::Write, Rc);
+    Raise(C.Path(), Action::Write, CauseOfSqlite(Rc, SystemError, C.ReadOnly()));
   }
 }
 

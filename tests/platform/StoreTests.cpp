@@ -1,0 +1,593 @@
+// The embedded registry store itself: where it lies, how its file is made, what it does with
+// a file it cannot use, and how it behaves when processes die or work on it at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/TestRegistry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvane::registry::CreateStoreBackend;
+using quorvane::registry::DefaultStorePath;
+
+std::string U8(const WideString& S) { return WideToUtf8(S); }
+WideString W(const std::string& S) { return Utf8ToWide(S); }
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out << Bytes;
+}
+
+unsigned Mode(const fs::path& Path) {
+  struct stat St {};
+  EXPECT_EQ(::stat(Path.c_str(), &St), 0) << Path;
+  return St.st_mode & 07777;
+}
+
+// An accessor on the store at Path, rooted in HKEY_CLASSES_ROOT.
+struct Accessor {
+  explicit Accessor(const fs::path& Path) : Reg(CreateStoreBackend(Path)) {
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  }
+  TRegistry Reg;
+};
+
+// Runs Body on a thread of its own, so that the connections it opened are closed when it ends.
+void OnOwnThread(const std::function<void()>& Body) {
+  std::exception_ptr Error;
+  std::thread T([&] {
+    try {
+      Body();
+    } catch (...) {
+      Error = std::current_exception();
+    }
+  });
+  T.join();
+  if (Error) std::rethrow_exception(Error);
+}
+
+// Forks a child process that runs Body and exits with its result; 97 when it threw. SQLite
+// keeps per-file lock state in the process: fork only while this process has no connection
+// to the store, so registry work of the parent between forks runs OnOwnThread.
+pid_t StartChild(const std::function<int()>& Body) {
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    int Code = 97;
+    try {
+      Code = Body();
+    } catch (...) {
+    }
+    ::_exit(Code);
+  }
+  return Pid;
+}
+
+// The child's exit code, or 128 + the signal that ended it.
+int Wait(pid_t Pid) {
+  int Status = 0;
+  if (::waitpid(Pid, &Status, 0) != Pid) return -1;
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+}
+
+int InChild(const std::function<int()>& Body) { return Wait(StartChild(Body)); }
+
+std::string IntegrityCheck(const fs::path& Path) {
+  sqlite3* Db = nullptr;
+  std::string Result = "cannot open";
+  if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* S = nullptr;
+    if (sqlite3_prepare_v2(Db, "PRAGMA integrity_check", -1, &S, nullptr) == SQLITE_OK &&
+        sqlite3_step(S) == SQLITE_ROW) {
+      Result = reinterpret_cast<const char*>(sqlite3_column_text(S, 0));
+    } else {
+      Result = sqlite3_errmsg(Db);
+    }
+    sqlite3_finalize(S);
+  }
+  sqlite3_close(Db);
+  return Result;
+}
+
+// One save of the kind the component makes: an entry key with caption and icon, and its
+// command key, each written through one accessor.
+void Save(const fs::path& Path, const WideString& Entry, const WideString& Text) {
+  Accessor A(Path);
+  if (!A.Reg.OpenKey(Entry, true)) throw std::runtime_error("open failed");
+  A.Reg.WriteString(u"", Text);
+  A.Reg.WriteString(u"icon", Text + u".ico");
+  if (!A.Reg.OpenKey(Entry + u"\\command", true)) throw std::runtime_error("open failed");
+  A.Reg.WriteString(u"", Text + u" %1");
+}
+
+// The save's three values: all there (true), none there (false), or a part (nullopt).
+std::optional<bool> Saved(const fs::path& Path, const WideString& Entry, const WideString& Text) {
+  Accessor A(Path);
+  int Found = 0;
+  if (A.Reg.OpenKeyReadOnly(Entry)) {
+    Found += A.Reg.ValueExists(u"") && A.Reg.ReadString(u"") == Text;
+    Found += A.Reg.ValueExists(u"icon") && A.Reg.ReadString(u"icon") == Text + u".ico";
+  }
+  if (A.Reg.OpenKeyReadOnly(Entry + u"\\command")) {
+    Found += A.Reg.ValueExists(u"") && A.Reg.ReadString(u"") == Text + u" %1";
+  }
+  if (Found == 3) return true;
+  if (Found == 0) return false;
+  return std::nullopt;
+}
+
+class Store : public ::testing::Test {
+ protected:
+  TestRegistry Registry;
+  fs::path Dir = Registry.StorePath().parent_path();
+  fs::path Path = Registry.StorePath();
+};
+
+// Environment settings for one test, restored when it ends.
+class Environment {
+ public:
+  void Set(const char* Name, const char* Value) {
+    const char* Old = std::getenv(Name);
+    FSaved.push_back({Name, Old ? std::optional<std::string>(Old) : std::nullopt});
+    if (Value) {
+      ::setenv(Name, Value, 1);
+    } else {
+      ::unsetenv(Name);
+    }
+  }
+  ~Environment() {
+    for (auto It = FSaved.rbegin(); It != FSaved.rend(); ++It) {
+      if (It->second) {
+        ::setenv(It->first.c_str(), It->second->c_str(), 1);
+      } else {
+        ::unsetenv(It->first.c_str());
+      }
+    }
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+struct LocationCase {
+  const char* Label;
+  const char* Setting;
+  const char* DataHome;
+  const char* Home;
+  const char* Expected;
+};
+
+class Location : public ::testing::TestWithParam<LocationCase> {};
+
+TEST_P(Location, IsResolvedFromTheEnvironment) {
+  const auto& C = GetParam();
+  Environment Env;
+  Env.Set("QUORVANE_REGISTRY", C.Setting);
+  Env.Set("XDG_DATA_HOME", C.DataHome);
+  Env.Set("HOME", C.Home);
+  EXPECT_EQ(DefaultStorePath().string(), C.Expected);
+}
+
+const LocationCase kLocationCases[] = {
+    {"Setting", "/s/my.db", "/x", "/h", "/s/my.db"},
+    {"EmptySettingIsUnset", "", "/x", "/h", "/x/quorvane/registry.db"},
+    {"DataHome", nullptr, "/x", "/h", "/x/quorvane/registry.db"},
+    {"RelativeDataHomeIsIgnored", nullptr, "x", "/h", "/h/.local/share/quorvane/registry.db"},
+    {"EmptyDataHomeIsUnset", nullptr, "", "/h", "/h/.local/share/quorvane/registry.db"},
+    {"Home", nullptr, nullptr, "/h", "/h/.local/share/quorvane/registry.db"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, Location, ::testing::ValuesIn(kLocationCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST_F(Store, TheDefaultAccessorUsesTheSetting) {
+  ASSERT_EQ(DefaultStorePath(), Path);
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(Reg.OpenKey(u".x", true));
+    Reg.WriteString(u"", u"here");
+  }
+  ASSERT_TRUE(fs::exists(Path));
+  Accessor A(Path);
+  ASSERT_TRUE(A.Reg.OpenKeyReadOnly(u".x"));
+  EXPECT_EQ(U8(A.Reg.ReadString(u"")), "here");
+}
+
+class FileModes : public Store, public ::testing::WithParamInterface<mode_t> {};
+
+TEST_P(FileModes, OnlyTheOwnerMayReadWhateverTheUmask) {
+  const fs::path Nested = Dir / "a" / "b" / "registry.db";
+  const mode_t Old = ::umask(GetParam());
+  OnOwnThread([&] {
+    Accessor A(Nested);
+    ASSERT_TRUE(A.Reg.OpenKey(u".x", true));
+    A.Reg.WriteString(u"", u"x");
+  });
+  // While a connection is open, the journal files exist too.
+  Accessor A(Nested);
+  EXPECT_TRUE(A.Reg.KeyExists(u".x"));
+  ::umask(Old);
+  EXPECT_EQ(Mode(Dir / "a"), 0700u);
+  EXPECT_EQ(Mode(Dir / "a" / "b"), 0700u);
+  EXPECT_EQ(Mode(Nested), 0600u);
+  for (const char* Suffix : {"-wal", "-shm"}) {
+    const fs::path Journal = Nested.string() + Suffix;
+    ASSERT_TRUE(fs::exists(Journal)) << Journal;
+    EXPECT_EQ(Mode(Journal), 0600u) << Journal;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, FileModes, ::testing::Values(mode_t{0}, mode_t{022}, mode_t{077}));
+
+TEST_F(Store, AnEmptyFileBecomesAStore) {
+  WriteFile(Path, "");
+  Save(Path, u".e", u"text");
+  EXPECT_EQ(Saved(Path, u".e", u"text"), true);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+}
+
+TEST_F(Store, ADeletedStoreFileIsMadeAnew) {
+  Save(Path, u".e", u"old");
+  for (const char* Suffix : {"", "-wal", "-shm"}) fs::remove(Path.string() + Suffix);
+  Save(Path, u".e\\new", u"new");
+  EXPECT_TRUE(fs::exists(Path));
+  EXPECT_EQ(Saved(Path, u".e\\new", u"new"), true);
+  EXPECT_EQ(Saved(Path, u".e", u"old"), false);
+}
+
+// A file the store cannot use, and the cause its messages give.
+struct UnusableCase {
+  const char* Label;
+  std::function<void(const fs::path&)> Make;
+  const char* Cause;
+};
+
+fs::path MakeValidStore(const fs::path& Path, int Keys) {
+  OnOwnThread([&] {
+    Accessor A(Path);
+    for (int I = 0; I < Keys; ++I) {
+      ASSERT_TRUE(A.Reg.OpenKey(u".e\\shell\\entry" + W(std::to_string(I)), true));
+      A.Reg.WriteString(u"", WideString(100, u'c'));
+    }
+  });
+  return Path;
+}
+
+const UnusableCase kUnusableCases[] = {
+    {"NotADatabase",
+     [](const fs::path& P) { WriteFile(P, std::string(3000, 'n') + "ot a database"); },
+     "Die Datei ist keine Datenbank"},
+    {"AnotherProgramsDatabase",
+     [](const fs::path& P) {
+       sqlite3* Db = nullptr;
+       sqlite3_open(P.c_str(), &Db);
+       sqlite3_exec(Db, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')", nullptr,
+                    nullptr, nullptr);
+       sqlite3_close(Db);
+     },
+     "Die Datei ist keine Registrierungsdatenbank"},
+    {"Truncated",
+     [](const fs::path& P) {
+       const fs::path Full = P.string() + ".full";
+       MakeValidStore(Full, 2000);
+       const std::string Bytes = ReadFile(Full);
+       WriteFile(P, Bytes.substr(0, Bytes.size() / 2));
+     },
+     "Die Datenbank ist besch\u00e4digt"},
+    {"PageOverwritten",
+     [](const fs::path& P) {
+       const fs::path Full = P.string() + ".full";
+       MakeValidStore(Full, 2000);
+       std::string Bytes = ReadFile(Full);
+       Bytes.replace(4096 * 6, 4096, std::string(4096, '\xAB'));
+       WriteFile(P, Bytes);
+     },
+     "Die Datenbank ist besch\u00e4digt"},
+};
+
+class UnusableStore : public Store, public ::testing::WithParamInterface<UnusableCase> {};
+
+TEST_P(UnusableStore, EveryOperationFailsAndTheFileStaysAsItWas) {
+  const auto& C = GetParam();
+  C.Make(Path);
+  const std::string Before = ReadFile(Path);
+  ASSERT_FALSE(Before.empty());
+  const std::string Expected = "Die Registrierungsdatenbank '" + Path.string() +
+                               "' kann nicht ge\u00f6ffnet werden: " + C.Cause;
+  const std::vector<std::pair<const char*, std::function<void(TRegistry&)>>> Operations = {
+      {"KeyExists", [](TRegistry& R) { (void)R.KeyExists(u".e"); }},
+      {"OpenKeyReadOnly", [](TRegistry& R) { R.OpenKeyReadOnly(u".e"); }},
+      {"OpenKey", [](TRegistry& R) { R.OpenKey(u".e", false); }},
+      {"OpenKeyCreating", [](TRegistry& R) { R.OpenKey(u".new\\key", true); }},
+      {"DeleteKey", [](TRegistry& R) { R.DeleteKey(u".e"); }},
+  };
+  for (const auto& [Name, Operation] : Operations) {
+    std::string Message = "<no exception>";
+    try {
+      Accessor A(Path);
+      Operation(A.Reg);
+    } catch (const ERegistryException& E) {
+      Message = U8(E.Message());
+    }
+    EXPECT_EQ(Message, Expected) << Name;
+  }
+  // The default accessor fails the same way.
+  Environment Env;
+  Env.Set("QUORVANE_REGISTRY", Path.c_str());
+  EXPECT_THROW(
+      {
+        TRegistry Reg;
+        Reg.SetRootKey(HKEY_CLASSES_ROOT);
+        Reg.OpenKey(u".e", true);
+      },
+      ERegistryException);
+  EXPECT_EQ(ReadFile(Path), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+TEST_F(Store, AFolderThatCannotBeMadeIsReported) {
+  WriteFile(Dir / "file", "x");
+  const fs::path Inside = Dir / "file" / "registry.db";
+  try {
+    Accessor A(Inside);
+    (void)A.Reg.KeyExists(u".e");
+    FAIL() << "no exception";
+  } catch (const ERegistryException& E) {
+    EXPECT_EQ(U8(E.Message()), "Die Registrierungsdatenbank '" + Inside.string() +
+                                   "' kann nicht ge\u00f6ffnet werden: Der Ordner existiert nicht");
+  }
+}
+
+// Runs as another user when this runs as root, whom a file mode would not stop.
+void BecomeUnprivileged() {
+  if (::geteuid() == 0) {
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(96);
+  }
+}
+
+// A store file its user may not write; in a folder the user may or may not write, where the
+// journal files of a reader would go.
+class ReadOnlyStore : public Store, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
+  const bool FolderWritable = GetParam();
+  // On a thread of its own, so that no connection keeps journal files open.
+  OnOwnThread([&] { Save(Path, u".e", u"text"); });
+  ASSERT_FALSE(fs::exists(Path.string() + "-wal"));
+  ::chmod(Path.c_str(), 0444);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(Dir.c_str(), FolderWritable ? 65534 : 0, FolderWritable ? 65534 : 0), 0);
+  }
+  ::chmod(Dir.c_str(), FolderWritable ? 0755 : 0555);
+  const std::string Before = ReadFile(Path);
+  const std::string Name = "Registrierungsdatenbank '" + Path.string() + "'";
+  const std::string Cause = ": Die Datei ist schreibgesch\u00fctzt";
+  const int Code = InChild([&] {
+    BecomeUnprivileged();
+    std::string Message;
+    try {
+      Accessor A(Path);
+      // Reading needs the journal files of WAL, which only a writable folder can hold.
+      if (A.Reg.OpenKeyReadOnly(u".e") != FolderWritable) return 1;
+      if (FolderWritable && A.Reg.ReadString(u"") != u"text") return 2;
+      A.Reg.OpenKey(u".e", true);
+      A.Reg.WriteString(u"", u"changed");
+      return 3;
+    } catch (const ERegistryException& E) {
+      Message = U8(E.Message());
+    }
+    const std::string Expected =
+        FolderWritable
+            ? "Die \u00c4nderungen an der " + Name + " k\u00f6nnen nicht gespeichert werden" + Cause
+            : "Die " + Name + " kann nicht ge\u00f6ffnet werden" + Cause;
+    return Message == Expected ? 0 : 4;
+  });
+  ::chmod(Dir.c_str(), 0700);
+  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(ReadFile(Path), Before);
+  EXPECT_EQ(Saved(Path, u".e", u"text"), true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyStore, ::testing::Bool(), [](const auto& Info) {
+  return std::string(Info.param ? "FolderWritable" : "FolderReadOnly");
+});
+
+// A full disk as `ulimit -f` makes one.
+TEST_F(Store, AFullDiskFailsTheSaveAndKeepsTheOnesBefore) {
+  OnOwnThread([&] { Save(Path, u".e", u"before"); });
+  const std::vector<std::uint8_t> Big(64 * 1024, 0x5A);
+  const int Saves = InChild([&] {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit Limit{512 * 1024, 512 * 1024};
+    if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0) return 200;
+    const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
+                                 Path.string() +
+                                 "' k\u00f6nnen nicht gespeichert werden: Die erlaubte "
+                                 "Dateigr\u00f6\u00dfe ist \u00fcberschritten";
+    for (int I = 0; I < 100; ++I) {
+      try {
+        Accessor A(Path);
+        A.Reg.OpenKey(u".big\\" + W(std::to_string(I)), true);
+        A.Reg.WriteBinaryData(u"data", Big.data(), Big.size());
+      } catch (const ERegistryException& E) {
+        if (U8(E.Message()) == Expected) return I;
+        std::fprintf(stderr, "%s\n", E.what());
+        return 201;
+      }
+    }
+    return 202;
+  });
+  ASSERT_GT(Saves, 0);
+  ASSERT_LT(Saves, 100);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    Accessor A(Path);
+    for (int I = 0; I < Saves; ++I) {
+      ASSERT_TRUE(A.Reg.OpenKeyReadOnly(u".big\\" + W(std::to_string(I)))) << I;
+      EXPECT_EQ(A.Reg.ReadBinaryData(u"data"), Big) << I;
+    }
+    EXPECT_FALSE(A.Reg.KeyExists(u".big\\" + W(std::to_string(Saves))));
+    EXPECT_EQ(Saved(Path, u".e", u"before"), true);
+    Save(Path, u".e", u"after");
+    EXPECT_EQ(Saved(Path, u".e", u"after"), true);
+  });
+}
+
+TEST_F(Store, AKilledWriterLosesAtMostTheSaveItHadNotReleased) {
+  std::mt19937 Random(20261220);
+  std::uniform_int_distribution<int> Delay(0, 15000);
+  const auto Entry = [](int Round, std::uint32_t I) {
+    return u".k\\shell\\r" + W(std::to_string(Round)) + u"e" + W(std::to_string(I));
+  };
+  const auto Text = [](std::uint32_t I) { return u"save " + W(std::to_string(I)); };
+  for (int Round = 0; Round < 16; ++Round) {
+    int Pipe[2];
+    ASSERT_EQ(::pipe(Pipe), 0);
+    const pid_t Pid = StartChild([&] {
+      ::close(Pipe[0]);
+      for (std::uint32_t I = 0;; ++I) {
+        Save(Path, Entry(Round, I), Text(I));
+        // Announced only once the accessor is released.
+        if (::write(Pipe[1], &I, sizeof I) != sizeof I) return 3;
+      }
+    });
+    ::close(Pipe[1]);
+    std::uint32_t Released = 0;
+    ASSERT_EQ(::read(Pipe[0], &Released, sizeof Released), ssize_t(sizeof Released));
+    std::this_thread::sleep_for(std::chrono::microseconds(Delay(Random)));
+    ::kill(Pid, SIGKILL);
+    EXPECT_EQ(Wait(Pid), 128 + SIGKILL);
+    std::uint32_t I = 0;
+    while (::read(Pipe[0], &I, sizeof I) == ssize_t(sizeof I)) Released = I;
+    ::close(Pipe[0]);
+
+    ASSERT_EQ(IntegrityCheck(Path), "ok") << "round " << Round;
+    OnOwnThread([&] {
+      for (std::uint32_t J = 0; J <= Released; ++J) {
+        ASSERT_EQ(Saved(Path, Entry(Round, J), Text(J)), true)
+            << "round " << Round << ", save " << J;
+      }
+      // The save under way is there whole or not at all: an accessor's writes are one commit.
+      for (std::uint32_t J = Released + 1; J <= Released + 2; ++J) {
+        EXPECT_NE(Saved(Path, Entry(Round, J), Text(J)), std::nullopt)
+            << "round " << Round << ", save " << J;
+      }
+    });
+  }
+}
+
+TEST_F(Store, ConcurrentWritersBothSucceed) {
+  constexpr int kSaves = 150;
+  OnOwnThread([&] { Save(Path, u".c", u"start"); });
+  std::vector<pid_t> Children;
+  for (int Writer = 0; Writer < 2; ++Writer) {
+    Children.push_back(StartChild([&, Writer] {
+      for (int I = 0; I < kSaves; ++I) {
+        const WideString Tag = W(std::to_string(Writer) + "-" + std::to_string(I));
+        Save(Path, u".c\\shell\\" + Tag, Tag);
+        // Both also rewrite one shared value.
+        Accessor A(Path);
+        A.Reg.OpenKey(u".c", true);
+        A.Reg.WriteString(u"last", Tag);
+      }
+      return 0;
+    }));
+  }
+  for (const pid_t Pid : Children) EXPECT_EQ(Wait(Pid), 0);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  for (int Writer = 0; Writer < 2; ++Writer) {
+    for (int I = 0; I < kSaves; ++I) {
+      const WideString Tag = W(std::to_string(Writer) + "-" + std::to_string(I));
+      ASSERT_EQ(Saved(Path, u".c\\shell\\" + Tag, Tag), true) << U8(Tag);
+    }
+  }
+  Accessor A(Path);
+  ASSERT_TRUE(A.Reg.OpenKeyReadOnly(u".c\\shell"));
+  TStringList Names;
+  A.Reg.GetKeyNames(Names);
+  EXPECT_EQ(Names.size(), 2u * kSaves);
+}
+
+// One byte through a pipe, to step two processes in turn.
+void Signal(int Fd) {
+  const char Byte = 1;
+  ASSERT_EQ(::write(Fd, &Byte, 1), 1);
+}
+bool AwaitSignal(int Fd) {
+  char Byte = 0;
+  return ::read(Fd, &Byte, 1) == 1;
+}
+
+TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
+  using Clock = std::chrono::steady_clock;
+  OnOwnThread([&] { Save(Path, u".w", u"old"); });
+  int Held[2], Release[2];
+  ASSERT_EQ(::pipe(Held), 0);
+  ASSERT_EQ(::pipe(Release), 0);
+  // A process that writes, then keeps its accessor until told to release it.
+  const pid_t Holder = StartChild([&] {
+    Accessor A(Path);
+    if (!A.Reg.OpenKey(u".w", true)) return 1;
+    A.Reg.WriteString(u"", u"held");
+    Signal(Held[1]);
+    return AwaitSignal(Release[0]) ? 0 : 2;
+  });
+  ASSERT_TRUE(AwaitSignal(Held[0]));
+  const auto Reads = [&](const WideString& Text) {
+    return InChild([&] {
+      const auto Start = Clock::now();
+      const bool Seen =
+          Accessor(Path).Reg.OpenKeyReadOnly(u".w") && Accessor(Path).Reg.KeyExists(u".w") && [&] {
+            Accessor A(Path);
+            A.Reg.OpenKeyReadOnly(u".w");
+            return A.Reg.ReadString(u"") == Text;
+          }();
+      // Readers never wait for a writer.
+      return Seen && Clock::now() - Start < std::chrono::seconds(2) ? 0 : 1;
+    });
+  };
+  EXPECT_EQ(Reads(u"old"), 0);
+  const pid_t Writer = StartChild([&] {
+    const auto Start = Clock::now();
+    Save(Path, u".w\\second", u"waited");
+    return Clock::now() - Start >= std::chrono::milliseconds(250) ? 0 : 1;
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  Signal(Release[1]);
+  EXPECT_EQ(Wait(Holder), 0);
+  EXPECT_EQ(Wait(Writer), 0);
+  EXPECT_EQ(Reads(u"held"), 0);
+  for (const int Fd : {Held[0], Held[1], Release[0], Release[1]}) ::close(Fd);
+  OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
+}
+
+}  // namespace
