@@ -4,6 +4,8 @@
 #include <ostream>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +192,33 @@ TEST_F(Persistence, TheLoadedAliasIsTakenUncheckedAndExpandStringsUnexpanded) {
   EXPECT_EQ(Menu.Alias(), ShortString(u"not.an alias"));
   ASSERT_EQ(Menu.Items().Count(), 1);
   EXPECT_EQ(Menu.Items()[0]->Caption(), ShortString(u"%TEMP%"));
+}
+
+TEST_F(Persistence, CaptionsAndCommandsPassTheNarrowCodePageNamesAndIconsStayWide) {
+  // Omega is missing from the usual narrow code pages, the a-umlaut and the euro sign not.
+  const WideString Mixed = u"\u03a9 \u00e4\u20ac";
+  const WideString Name = u"\u03a9name";
+  const std::filesystem::path IconPath = std::filesystem::path(Files.Dir()) / u"\u03a9.ico";
+  std::ofstream(IconPath) << "icon";
+  const WideString Icon = IconPath.u16string();
+  Plant(ExtKey, {Name, Mixed, Icon, Mixed, true});
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 1);
+  const TContextMenuItem& Item = *Menu.Items()[0];
+  EXPECT_EQ(Item.Name(), Name);
+  EXPECT_EQ(Item.Caption(), ShortString(Mixed));
+  EXPECT_EQ(Item.Command(), AnsiString(Mixed));
+  EXPECT_EQ(Item.Icon(), Icon);
+#ifndef _WIN32
+  // Off Windows the narrow code page is Windows-1252, with '?' for what it lacks.
+  EXPECT_EQ(Item.Caption().Bytes(), std::string("? \xe4\x80"));
+#endif
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(Name), u""), ShortString(Mixed).ToWide());
+  EXPECT_EQ(GetString(CommandKey(Name), u""), AnsiString(Mixed).ToWide());
+  EXPECT_NE(GetString(CommandKey(Name), u""), Mixed);
+  EXPECT_EQ(GetString(EntryKey(Name), u"icon"), Icon);
 }
 
 TEST_F(Persistence, ALongCaptionLoadsCutTo255BytesAndIsSavedCut) {
