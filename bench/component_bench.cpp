@@ -1,9 +1,12 @@
-// The component's own save and load of N entries on the embedded store, beside the accessor
-// calls that the same save and load make by hand: the difference is what the component adds.
-#include <benchmark/benchmark.h>
-
+// The component's own SaveToRegistry and LoadFromRegistry of N entries on the embedded store,
+// beside the same accessor calls made by hand: the ratio is what the component adds to the
+// accessor workload it makes. Prints microseconds per entry (median of runs).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,69 +16,39 @@
 
 namespace {
 
-// Every run works on a store file of its own in the temporary folder, never the user's.
-// (The store exists off Windows only; on Windows the benchmark is not built.)
-class BenchStore {
- public:
-  BenchStore() {
-    std::random_device Random;
-    FDir = std::filesystem::temp_directory_path() /
-           ("quorvane-bench-" + std::to_string(Random()) + std::to_string(Random()));
-    std::filesystem::create_directories(FDir);
-    const std::string File = (FDir / "registry.db").string();
-#ifdef _WIN32
-    _putenv_s("QUORVANE_REGISTRY", File.c_str());
-#else
-    ::setenv("QUORVANE_REGISTRY", File.c_str(), 1);
-#endif
-  }
-  BenchStore(const BenchStore&) = delete;
-  BenchStore& operator=(const BenchStore&) = delete;
-  ~BenchStore() {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FDir, Ignored);
-  }
-  // Starts over with an empty store.
-  void Reset() const {
-    std::error_code Ignored;
-    for (const auto& Entry : std::filesystem::directory_iterator(FDir, Ignored)) {
-      std::filesystem::remove(Entry.path(), Ignored);
-    }
-  }
-
- private:
-  std::filesystem::path FDir;
-};
-
-const BenchStore& Store() {
-  static const BenchStore Instance;
-  return Instance;
-}
+namespace fs = std::filesystem;
 
 constexpr char16_t kExt[] = u"qvbench";
+constexpr char16_t kAlias[] = u"QuorvaneBenchFile";
 
-WideString Number(std::int64_t I) {
-  const std::string S = std::to_string(I);
-  return WideString(S.begin(), S.end());
+// Both sides reach the store as a host does: through QUORVANE_REGISTRY.
+void UseStore(const fs::path& Path) {
+  const std::string File = Path.string();
+#ifdef _WIN32
+  _putenv_s("QUORVANE_REGISTRY", File.c_str());
+#else
+  ::setenv("QUORVANE_REGISTRY", File.c_str(), 1);
+#endif
 }
 
-// The texts of entry I, in the forms the accessor takes.
+// The texts of one entry, ready in the accessor's wide form.
 struct EntryText {
   WideString Name, Caption, Command, Icon;
 };
 
-std::vector<EntryText> Entries(std::int64_t N) {
+std::vector<EntryText> Entries(int N) {
   std::vector<EntryText> Out;
-  for (std::int64_t I = 0; I < N; ++I) {
-    Out.push_back({u"verb" + Number(I), u"&Open with tool " + Number(I),
-                   u"\"C:\\Program Files\\Tool\\tool.exe\" /open \"%1\" /n " + Number(I), u""});
+  for (int I = 0; I < N; ++I) {
+    const WideString Number = Utf8ToWide(std::to_string(I));
+    Out.push_back({u"Entry" + Number, u"Open with tool " + Number,
+                   u"C:\\Tools\\tool.exe \"%1\" /n " + Number, u""});
   }
   return Out;
 }
 
-void FillComponent(TContextMenu& Menu, const std::vector<EntryText>& Texts) {
+void Fill(TContextMenu& Menu, const std::vector<EntryText>& Texts) {
   Menu.SetExt(ShortString(kExt));
-  Menu.SetAlias(ShortString(u"BenchFile"));
+  Menu.SetAlias(ShortString(kAlias));
   for (const EntryText& T : Texts) {
     TContextMenuItem* Item = Menu.Items().Add();
     Item->SetName(T.Name);
@@ -85,14 +58,14 @@ void FillComponent(TContextMenu& Menu, const std::vector<EntryText>& Texts) {
   }
 }
 
-// The accessor calls of one save, with every text ready in wide form.
+// The accessor calls SaveToRegistry makes.
 void AccessorSave(const std::vector<EntryText>& Texts) {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_WRITE);
   const WideString ExtKey = ExtStrToRegKey(kExt);
   Reg.OpenKey(ExtKey, true);
-  Reg.WriteString(u"", u"BenchFile");
+  Reg.WriteString(u"", kAlias);
   Reg.CloseKey();
   const WideString Shell = ExtKey + ContextRegPathShell + u"\\";
   for (const EntryText& T : Texts) {
@@ -106,22 +79,23 @@ void AccessorSave(const std::vector<EntryText>& Texts) {
   }
 }
 
-// The accessor calls of one load; the texts read are kept, as the component keeps them.
+// The accessor calls LoadFromRegistry makes; keeps what it reads, as the component does.
 std::size_t AccessorLoad() {
   TRegistry Reg;
   TStringList Names;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_READ);
   const WideString ExtKey = ExtStrToRegKey(kExt);
-  std::vector<EntryText> Loaded;
+  WideString Alias;
   if (Reg.KeyExists(ExtKey)) {
     Reg.OpenKeyReadOnly(ExtKey);
-    if (Reg.ValueExists(u"")) benchmark::DoNotOptimize(Reg.ReadString(u""));
+    if (Reg.ValueExists(u"")) Alias = Reg.ReadString(u"");
     Reg.CloseKey();
   }
   const WideString Shell = ExtKey + ContextRegPathShell;
   if (!Reg.KeyExists(Shell)) return 0;
   Reg.OpenKeyReadOnly(Shell);
+  std::vector<EntryText> Loaded;
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
     for (const WideString& Name : Names) {
@@ -139,100 +113,88 @@ std::size_t AccessorLoad() {
       Loaded.push_back(std::move(T));
     }
   }
+  Reg.CloseKey();
   return Loaded.size();
 }
 
-void PerEntry(benchmark::State& State, std::int64_t N) {
-  State.SetItemsProcessed(State.iterations() * N);
-  State.counters["per_entry"] =
-      benchmark::Counter(static_cast<double>(N), benchmark::Counter::kIsIterationInvariantRate |
-                                                     benchmark::Counter::kInvert);
+double Seconds(const std::function<void()>& Work) {
+  const auto Start = std::chrono::steady_clock::now();
+  Work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
 }
 
-// Saves into an empty store each time: every key is created, as on a first Apply.
-void BM_ComponentSave(benchmark::State& State) {
-  const auto N = State.range(0);
-  TContextMenu Menu(nullptr);
-  FillComponent(Menu, Entries(N));
-  for (auto _ : State) {
-    State.PauseTiming();
-    Store().Reset();
-    State.ResumeTiming();
-    Menu.SaveToRegistry();
-  }
-  PerEntry(State, N);
+double Median(std::vector<double> V) {
+  std::sort(V.begin(), V.end());
+  return V[V.size() / 2];
 }
 
-void BM_AccessorSave(benchmark::State& State) {
-  const auto N = State.range(0);
+[[noreturn]] void Fail(const char* What, std::size_t Found, int N) {
+  std::fprintf(stderr, "%s: %zu of %d entries\n", What, Found, N);
+  std::exit(1);
+}
+
+struct Result {
+  double Save = 0;  // seconds per entry
+  double Load = 0;
+};
+
+struct Pair {
+  Result Component, Accessor;
+};
+
+// A fresh store file, created and opened beforehand so that opening a store is not counted
+// per entry.
+void FreshStore(const fs::path& Dir, int& Serial) {
+  UseStore(Dir / ("store" + std::to_string(Serial++) + ".db"));
+  static_cast<void>(TRegistry().KeyExists(u"x"));
+}
+
+// Median of Runs; each run saves into a fresh store and loads what it saved, the accessor and
+// the component in turn, so that drift of the machine hits both alike.
+Pair Measure(const fs::path& Dir, int& Serial, int N, int Runs) {
   const auto Texts = Entries(N);
-  for (auto _ : State) {
-    State.PauseTiming();
-    Store().Reset();
-    State.ResumeTiming();
-    AccessorSave(Texts);
+  TContextMenu Writer(nullptr);
+  Fill(Writer, Texts);
+  TContextMenu Reader(nullptr);
+  Reader.SetExt(ShortString(kExt));
+  std::vector<double> AccSaves, AccLoads, CompSaves, CompLoads;
+  for (int R = 0; R < Runs; ++R) {
+    FreshStore(Dir, Serial);
+    AccSaves.push_back(Seconds([&] { AccessorSave(Texts); }) / N);
+    std::size_t Found = 0;
+    AccLoads.push_back(Seconds([&] { Found = AccessorLoad(); }) / N);
+    if (Found != static_cast<std::size_t>(N)) Fail("accessor load", Found, N);
+
+    FreshStore(Dir, Serial);
+    CompSaves.push_back(Seconds([&] { Writer.SaveToRegistry(); }) / N);
+    CompLoads.push_back(Seconds([&] { Reader.LoadFromRegistry(); }) / N);
+    Found = static_cast<std::size_t>(Reader.Items().Count());
+    if (Found != static_cast<std::size_t>(N)) Fail("component load", Found, N);
   }
-  PerEntry(State, N);
+  return {{Median(CompSaves), Median(CompLoads)}, {Median(AccSaves), Median(AccLoads)}};
 }
-
-// Saves over the keys of the previous save, as on every later Apply.
-void BM_ComponentResave(benchmark::State& State) {
-  const auto N = State.range(0);
-  Store().Reset();
-  TContextMenu Menu(nullptr);
-  FillComponent(Menu, Entries(N));
-  Menu.SaveToRegistry();
-  for (auto _ : State) Menu.SaveToRegistry();
-  PerEntry(State, N);
-}
-
-void BM_AccessorResave(benchmark::State& State) {
-  const auto N = State.range(0);
-  Store().Reset();
-  const auto Texts = Entries(N);
-  AccessorSave(Texts);
-  for (auto _ : State) AccessorSave(Texts);
-  PerEntry(State, N);
-}
-
-void BM_ComponentLoad(benchmark::State& State) {
-  const auto N = State.range(0);
-  Store().Reset();
-  AccessorSave(Entries(N));
-  TContextMenu Menu(nullptr);
-  Menu.SetExt(ShortString(kExt));
-  for (auto _ : State) {
-    Menu.LoadFromRegistry();
-    if (Menu.Items().Count() != N) State.SkipWithError("not every entry loaded");
-  }
-  PerEntry(State, N);
-}
-
-void BM_AccessorLoad(benchmark::State& State) {
-  const auto N = State.range(0);
-  Store().Reset();
-  AccessorSave(Entries(N));
-  for (auto _ : State) {
-    if (AccessorLoad() != static_cast<std::size_t>(N)) State.SkipWithError("not every entry read");
-  }
-  PerEntry(State, N);
-}
-
-#define QUORVANE_SIZES ->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_AccessorSave) QUORVANE_SIZES;
-BENCHMARK(BM_ComponentSave) QUORVANE_SIZES;
-BENCHMARK(BM_AccessorResave) QUORVANE_SIZES;
-BENCHMARK(BM_ComponentResave) QUORVANE_SIZES;
-BENCHMARK(BM_AccessorLoad) QUORVANE_SIZES;
-BENCHMARK(BM_ComponentLoad) QUORVANE_SIZES;
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Store();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
+  const fs::path Dir = argc > 1 ? fs::path(argv[1])
+                                : fs::temp_directory_path() /
+                                      ("quorvane-bench-" + std::to_string(std::random_device()()));
+  fs::create_directories(Dir);
+  int Serial = 0;
+
+  std::printf("component on the embedded store, microseconds per entry (median of runs)\n");
+  std::printf("ratio: component / the accessor calls it makes; goal at most 1.20\n");
+  std::printf("store in %s\n\n", Dir.string().c_str());
+  std::printf("%8s | %10s %10s %6s | %10s %10s %6s\n", "N", "save comp", "save acc", "ratio",
+              "load comp", "load acc", "ratio");
+  for (const int N : {100, 1000, 10000}) {
+    const int Runs = N >= 10000 ? 5 : 11;
+    const auto [Component, Accessor] = Measure(Dir, Serial, N, Runs);
+    std::printf("%8d | %10.2f %10.2f %6.2f | %10.2f %10.2f %6.2f\n", N, Component.Save * 1e6,
+                Accessor.Save * 1e6, Component.Save / Accessor.Save, Component.Load * 1e6,
+                Accessor.Load * 1e6, Component.Load / Accessor.Load);
+  }
+  if (argc <= 1) fs::remove_all(Dir);
   return 0;
 }
