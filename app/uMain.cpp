@@ -86,8 +86,8 @@ TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent) {
 }
 
 TfmMain::~TfmMain() {
-  // The list reports the removal of its rows while the window's children are destroyed;
-  // the Apply button may be gone by then.
+  // The list still reports changes while the base class destroys the children, when this
+  // object is no longer a TfmMain.
   for (const QMetaObject::Connection& Report : FListReports) QObject::disconnect(Report);
 }
 
