@@ -55,6 +55,7 @@ CREATE TABLE registry_keys(
   path BLOB NOT NULL,
   name BLOB NOT NULL,
   folded BLOB NOT NULL,
+  CHECK ((parent IS NULL) = (path = x'')),
   UNIQUE(root, path));
 CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
 CREATE TABLE registry_values(
@@ -92,6 +93,7 @@ enum Sql : std::size_t {
   kDeleteValueSql,
   kDeleteKey,
   kBegin,
+  kBeginRead,
   kCommit,
   kRollback,
   kSqlCount
@@ -99,7 +101,9 @@ enum Sql : std::size_t {
 
 constexpr const char* kSqlText[kSqlCount] = {
     "SELECT id FROM registry_keys WHERE root = ?1 AND path = ?2",
-    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)",
+    // A parent that its path does not find breaks the check: only hives have none.
+    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES"
+    " ((SELECT id FROM registry_keys WHERE root = ?2 AND path = ?1), ?2, ?3, ?4, ?5)",
     "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
     " (SELECT count(*) FROM registry_values WHERE key = ?1),"
     " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)",
@@ -115,6 +119,7 @@ constexpr const char* kSqlText[kSqlCount] = {
     // Takes the write lock at once, so that a writer waits for another (busy timeout)
     // instead of failing when it upgrades a read.
     "BEGIN IMMEDIATE",
+    "BEGIN",
     "COMMIT",
     "ROLLBACK",
 };
@@ -205,9 +210,15 @@ WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
   throw ERegistryException(Message + Cause);
 }
 
+// WideUpperChar, with ASCII, the common case, taken without searching the tables.
+char16_t Upper(char16_t C) noexcept {
+  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C;
+  return WideUpperChar(C);
+}
+
 void AppendFolded(Bytes& Out, std::u16string_view Name) {
   for (const char16_t C : Name) {
-    const char16_t U = WideUpperChar(C);
+    const char16_t U = Upper(C);
     Out += static_cast<char>(U >> 8);
     Out += static_cast<char>(U & 0xFF);
   }
@@ -307,6 +318,11 @@ void CreateStoreFile(const std::filesystem::path& Path) {
   ::close(Fd);
 }
 
+// The WAL index (the -shm file) begins with a header of 48 bytes that every commit rewrites;
+// its layout is part of SQLite's file format, shared by every process on the store.
+constexpr std::size_t kWalIndexHeaderSize = 48;
+constexpr int kWalIndexRegionSize = 32768;
+
 class Connection {
  public:
   explicit Connection(std::filesystem::path APath);
@@ -316,7 +332,12 @@ class Connection {
 
   [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
   [[nodiscard]] sqlite3* Db() const noexcept { return FDb; }
-  [[nodiscard]] bool InTransaction() const noexcept { return !sqlite3_get_autocommit(FDb); }
+  // In a write transaction of an accessor (not in a read that was kept open).
+  [[nodiscard]] bool Writing() const noexcept { return !FReading && !sqlite3_get_autocommit(FDb); }
+  // Before a read outside a write: keeps reading in the open read transaction while no
+  // commit has happened since it began, else begins a new one.
+  void BeginRead();
+  void EndRead() noexcept;
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // Still the connection of this process to the file now at Path.
   [[nodiscard]] bool Current(const struct stat& St) const noexcept {
@@ -329,6 +350,7 @@ class Connection {
 
  private:
   void Close() noexcept;
+  [[nodiscard]] const volatile unsigned char* WalIndex();
   std::int64_t ReadNumber(const char* Sql);
   std::string ReadText(const char* Sql);
   void Execute(const char* Sql, Action What);
@@ -341,6 +363,10 @@ class Connection {
   dev_t FDev = 0;
   ino_t FIno = 0;
   bool FReadOnly = false;
+  bool FReading = false;
+  bool FNoWalIndex = false;
+  const volatile unsigned char* FWalIndex = nullptr;
+  std::array<unsigned char, kWalIndexHeaderSize> FSnapshotHeader{};
 };
 
 Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), FPid(::getpid()) {
@@ -458,6 +484,48 @@ void Connection::CheckSchema() {
   }
   // Once per connection: a damaged store is refused before anything is written to it.
   if (ReadText(kQuickCheck) != "ok") Fail(Action::Open, SQLITE_CORRUPT);
+}
+
+const volatile unsigned char* Connection::WalIndex() {
+  if (FWalIndex || FNoWalIndex) return FWalIndex;
+  sqlite3_file* File = nullptr;
+  volatile void* Region = nullptr;
+  if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_FILE_POINTER, &File) == SQLITE_OK && File &&
+      File->pMethods && File->pMethods->iVersion >= 2 &&
+      File->pMethods->xShmMap(File, 0, kWalIndexRegionSize, 0, &Region) == SQLITE_OK && Region) {
+    FWalIndex = static_cast<const volatile unsigned char*>(Region);
+  } else {
+    FNoWalIndex = true;
+  }
+  return FWalIndex;
+}
+
+void Connection::BeginRead() {
+  if (!FReading && !sqlite3_get_autocommit(FDb)) return;  // reads see the open write
+  const volatile unsigned char* Index = WalIndex();
+  if (FReading) {
+    bool Unchanged = Index != nullptr;
+    for (std::size_t I = 0; Unchanged && I < kWalIndexHeaderSize; ++I) {
+      Unchanged = Index[I] == FSnapshotHeader[I];
+    }
+    if (Unchanged) return;
+    EndRead();
+  }
+  // Taken before the read begins: a commit after this point makes the next check fail, so a
+  // kept read never misses a commit that happened before a later read began.
+  if (Index) {
+    for (std::size_t I = 0; I < kWalIndexHeaderSize; ++I) FSnapshotHeader[I] = Index[I];
+  }
+  const int Rc = sqlite3_exec(FDb, kSqlText[kBeginRead], nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) Fail(Action::Read, Rc);
+  // Without a WAL index to check, each read ends its transaction at the next one.
+  FReading = true;
+}
+
+void Connection::EndRead() noexcept {
+  if (!FReading) return;
+  FReading = false;
+  sqlite3_exec(FDb, kSqlText[kCommit], nullptr, nullptr, nullptr);
 }
 
 sqlite3_stmt* Connection::Statement(Sql Which, Action What) {
@@ -589,9 +657,15 @@ class StoreBackend final : public Backend {
     if (!FConn) FConn = AcquireConnection(FPath);
     return *FConn;
   }
+  Connection& ReadConn() {
+    Conn().BeginRead();
+    return *FConn;
+  }
   void BeginWrite();
   bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id);
   bool KeyAlive(std::int64_t Id);
+  // Inserts FParts[Part] below its parent; false when the parent does not exist.
+  bool InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part);
 
   std::filesystem::path FPath;
   std::shared_ptr<Connection> FConn;
@@ -602,7 +676,7 @@ class StoreBackend final : public Backend {
 
 StoreBackend::~StoreBackend() {
   // Release commits; this only covers a backend dropped without it.
-  if (FWrote && FConn && FConn->InTransaction()) {
+  if (FWrote && FConn && FConn->Writing()) {
     sqlite3_exec(FConn->Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
   }
 }
@@ -612,7 +686,8 @@ void StoreBackend::BeginWrite() {
   if (C.ReadOnly()) C.Fail(Action::Write, SQLITE_READONLY);
   // Accessors of one thread share the connection and so its transaction: whichever writing
   // accessor is released first commits it, and a later write starts the next.
-  if (!C.InTransaction()) {
+  if (!C.Writing()) {
+    C.EndRead();
     Query Begin(C, kBegin, Action::Write);
     Begin.Step();
   }
@@ -621,7 +696,7 @@ void StoreBackend::BeginWrite() {
 
 bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
                            std::int64_t& Id) {
-  Query Q(Conn(), kFindKey, Action::Read);
+  Query Q(ReadConn(), kFindKey, Action::Read);
   Q.Bind(1, Root).BindBlob(2, Path, Size);
   if (!Q.Step()) return false;
   Id = Q.Int(0);
@@ -629,7 +704,7 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
 }
 
 bool StoreBackend::KeyAlive(std::int64_t Id) {
-  Query Q(Conn(), kKeyAlive, Action::Read);
+  Query Q(ReadConn(), kKeyAlive, Action::Read);
   Q.Bind(1, Id);
   return Q.Step();
 }
@@ -655,24 +730,20 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
   const Bytes Key = FoldedPath(FParts, FEnds);
-  const bool WasWriting = Conn().InTransaction();
-  if (!FParts.empty() && !FindKey(Root, Key.data(), Key.size(), Id)) {
+  const std::size_t N = FParts.size();
+  const bool WasWriting = Conn().Writing();
+  if (N > 0 && !FindKey(Root, Key.data(), Key.size(), Id)) {
     BeginWrite();
-    // Look again inside the transaction, unless it was open before: another process may have
-    // created the key meanwhile. Then find the deepest key that exists.
-    std::size_t Existing = FParts.size() - (WasWriting ? 1 : 0);
-    Id = H->Id;
-    for (; Existing > 0; --Existing) {
-      if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) break;
-    }
-    if (Existing == 0) Id = H->Id;
-    for (std::size_t I = Existing; I < FParts.size(); ++I) {
-      const Bytes Name = LittleEndian(FParts[I]);
-      const Bytes FoldedName = Folded(FParts[I]);
-      Query Insert(Conn(), kInsertKey, Action::Write);
-      Insert.Bind(1, Id).Bind(2, std::int64_t{Root}).BindBlob(3, Key.data(), FEnds[I]);
-      Insert.Bind(4, Name).Bind(5, FoldedName);
-      if (Insert.Step() || Insert.Error() != SQLITE_OK) Conn().Fail(Action::Write, Insert.Error());
+    // Another process may have created it before this one took the write lock.
+    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
+      // Usually only the last key is missing; else find the deepest one that exists.
+      std::size_t First = N - 1;
+      if (!InsertKey(Root, Key, First)) {
+        while (First > 0 && !FindKey(Root, Key.data(), FEnds[First - 1], Id)) --First;
+        for (std::size_t I = First; I < N; ++I) {
+          if (!InsertKey(Root, Key, I)) Conn().Fail(Action::Write, SQLITE_CORRUPT);
+        }
+      }
       Id = sqlite3_last_insert_rowid(Conn().Db());
     }
   }
@@ -680,10 +751,24 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   return kSuccess;
 }
 
+bool StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part) {
+  const Bytes Name = LittleEndian(FParts[Part]);
+  const Bytes FoldedName = Folded(FParts[Part]);
+  // The parent's path ends before the separator that precedes this part.
+  const std::size_t ParentEnd = Part == 0 ? 0 : FEnds[Part - 1];
+  Query Insert(Conn(), kInsertKey, Action::Write);
+  Insert.BindBlob(1, Key.data(), ParentEnd).Bind(2, std::int64_t{Root});
+  Insert.BindBlob(3, Key.data(), FEnds[Part]).Bind(4, Name).Bind(5, FoldedName);
+  Insert.Step();
+  if (Insert.Error() == SQLITE_CONSTRAINT_CHECK) return false;
+  if (Insert.Error() != SQLITE_OK) Conn().Fail(Action::Write, Insert.Error());
+  return true;
+}
+
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
-  Query Q(Conn(), kKeyInfo, Action::Read);
+  Query Q(ReadConn(), kKeyInfo, Action::Read);
   Q.Bind(1, K.Id);
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
   SubKeys = static_cast<std::uint32_t>(Q.Int(0));
@@ -696,7 +781,7 @@ Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
   if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
   Names.clear();
   {
-    Query Q(Conn(), kSubKeyNames, Action::Read);
+    Query Q(ReadConn(), kSubKeyNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(Q.Name(0));
   }
@@ -709,7 +794,7 @@ Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) 
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Names.clear();
   {
-    Query Q(Conn(), kValueNames, Action::Read);
+    Query Q(ReadConn(), kValueNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(Q.Name(0));
   }
@@ -723,7 +808,7 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   const Bytes FoldedName = Folded(Name);
   {
-    Query Q(Conn(), kQueryValueSql, Action::Read);
+    Query Q(ReadConn(), kQueryValueSql, Action::Read);
     Q.Bind(1, K.Id).Bind(2, FoldedName);
     if (Q.Step()) {
       Type = static_cast<std::uint32_t>(Q.Int(0));
@@ -782,15 +867,18 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
 }
 
 void StoreBackend::Release() {
-  if (!FWrote || !FConn) return;
-  FWrote = false;
+  if (!FConn) return;
   Connection& C = *FConn;
-  if (!C.InTransaction()) return;
+  // A kept read must not outlive the accessor: it would hold back the store's checkpoints.
+  C.EndRead();
+  if (!FWrote) return;
+  FWrote = false;
+  if (!C.Writing()) return;
   const int Rc = sqlite3_exec(C.Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK) {
     const int SystemError = sqlite3_system_errno(C.Db());
     // A failed commit must not leave half of it for the next accessor to commit.
-    if (C.InTransaction()) sqlite3_exec(C.Db(), kSqlText[kRollback], nullptr, nullptr, nullptr);
+    if (C.Writing()) sqlite3_exec(C.Db(), kSqlText[kRollback], nullptr, nullptr, nullptr);
     Raise(C.Path(), Action::Write, CauseOfSqlite(Rc, SystemError, C.ReadOnly()));
   }
 }
