@@ -67,6 +67,18 @@ TEST(ContextMenuItem, DefaultNamesCountOnAfterClear) {
   EXPECT_TRUE(Next->Icon().empty());
 }
 
+TEST(ContextMenuItem, DestroyingAnEntryRemovesJustItFromItsCollection) {
+  TContextMenu Menu(nullptr);
+  TContextMenuItems& Items = Menu.Items();
+  for (int I = 0; I < 4; ++I) Items.Add();
+  Items.Delete(1);
+  delete Items[2];  // the former fourth
+  ASSERT_EQ(Items.Count(), 2);
+  EXPECT_EQ(Items[0]->Name(), WideString(u"TContextMenuItem0"));
+  EXPECT_EQ(Items[1]->Name(), WideString(u"TContextMenuItem2"));
+  EXPECT_EQ(Items[1]->Index(), 1);
+}
+
 TEST(ContextMenuItem, CaptionAndCommandAreTakenUnchecked) {
   TContextMenu Menu(nullptr);
   TContextMenuItem* Item = Menu.Items().Add();
