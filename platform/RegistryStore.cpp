@@ -55,7 +55,6 @@ CREATE TABLE registry_keys(
   path BLOB NOT NULL,
   name BLOB NOT NULL,
   folded BLOB NOT NULL,
-  CHECK ((parent IS NULL) = (path = x'')),
   UNIQUE(root, path));
 CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
 CREATE TABLE registry_values(
@@ -101,9 +100,7 @@ enum Sql : std::size_t {
 
 constexpr const char* kSqlText[kSqlCount] = {
     "SELECT id FROM registry_keys WHERE root = ?1 AND path = ?2",
-    // A parent that its path does not find breaks the check: only hives have none.
-    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES"
-    " ((SELECT id FROM registry_keys WHERE root = ?2 AND path = ?1), ?2, ?3, ?4, ?5)",
+    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)",
     "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
     " (SELECT count(*) FROM registry_values WHERE key = ?1),"
     " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)",
@@ -664,8 +661,9 @@ class StoreBackend final : public Backend {
   void BeginWrite();
   bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id);
   bool KeyAlive(std::int64_t Id);
-  // Inserts FParts[Part] below its parent; false when the parent does not exist.
-  bool InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part);
+  // Inserts FParts[Part] below Parent; returns its id.
+  std::int64_t InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
+                         std::int64_t Parent);
 
   std::filesystem::path FPath;
   std::shared_ptr<Connection> FConn;
@@ -734,35 +732,27 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   const bool WasWriting = Conn().Writing();
   if (N > 0 && !FindKey(Root, Key.data(), Key.size(), Id)) {
     BeginWrite();
-    // Another process may have created it before this one took the write lock.
-    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
-      // Usually only the last key is missing; else find the deepest one that exists.
-      std::size_t First = N - 1;
-      if (!InsertKey(Root, Key, First)) {
-        while (First > 0 && !FindKey(Root, Key.data(), FEnds[First - 1], Id)) --First;
-        for (std::size_t I = First; I < N; ++I) {
-          if (!InsertKey(Root, Key, I)) Conn().Fail(Action::Write, SQLITE_CORRUPT);
-        }
-      }
-      Id = sqlite3_last_insert_rowid(Conn().Db());
-    }
+    // Look again inside the transaction, unless it was open before: another process may have
+    // created the key meanwhile. Then find the deepest key that exists, usually the parent.
+    std::size_t Existing = WasWriting ? N - 1 : N;
+    Id = H->Id;
+    while (Existing > 0 && !FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) --Existing;
+    for (std::size_t I = Existing; I < N; ++I) Id = InsertKey(Root, Key, I, Id);
   }
   Result = std::make_unique<StoreKey>(Id, Access);
   return kSuccess;
 }
 
-bool StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part) {
+std::int64_t StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
+                                     std::int64_t Parent) {
   const Bytes Name = LittleEndian(FParts[Part]);
   const Bytes FoldedName = Folded(FParts[Part]);
-  // The parent's path ends before the separator that precedes this part.
-  const std::size_t ParentEnd = Part == 0 ? 0 : FEnds[Part - 1];
   Query Insert(Conn(), kInsertKey, Action::Write);
-  Insert.BindBlob(1, Key.data(), ParentEnd).Bind(2, std::int64_t{Root});
-  Insert.BindBlob(3, Key.data(), FEnds[Part]).Bind(4, Name).Bind(5, FoldedName);
+  Insert.Bind(1, Parent).Bind(2, std::int64_t{Root}).BindBlob(3, Key.data(), FEnds[Part]);
+  Insert.Bind(4, Name).Bind(5, FoldedName);
   Insert.Step();
-  if (Insert.Error() == SQLITE_CONSTRAINT_CHECK) return false;
   if (Insert.Error() != SQLITE_OK) Conn().Fail(Action::Write, Insert.Error());
-  return true;
+  return sqlite3_last_insert_rowid(Conn().Db());
 }
 
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
