@@ -597,4 +597,24 @@ TEST_F(RegistryTest, TwoLiveAccessorsOfOneThreadBothKeepTheirWrites) {
   EXPECT_EQ(U8(Read(Base + u"\\first", u"c")), "3");
 }
 
+TEST_F(RegistryTest, AnOpenAccessorReadsWhatAnotherReleasedSinceItsLastRead) {
+  {
+    auto Writer = Accessor();
+    ASSERT_TRUE(Writer->OpenKey(Base, true));
+    Writer->WriteString(u"v", u"old");
+  }
+  auto Reader = Accessor(KEY_READ);
+  ASSERT_TRUE(Reader->OpenKeyReadOnly(Base));
+  EXPECT_EQ(U8(Reader->ReadString(u"v")), "old");
+  EXPECT_FALSE(Reader->KeyExists(Base + u"\\new"));
+  {
+    auto Writer = Accessor();
+    ASSERT_TRUE(Writer->OpenKey(Base + u"\\new", true));
+    ASSERT_TRUE(Writer->OpenKey(Base, true));
+    Writer->WriteString(u"v", u"new");
+  }
+  EXPECT_EQ(U8(Reader->ReadString(u"v")), "new");
+  EXPECT_TRUE(Reader->KeyExists(Base + u"\\new"));
+}
+
 }  // namespace

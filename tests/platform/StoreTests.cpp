@@ -590,4 +590,33 @@ TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
   OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
 }
 
+// Reads of one accessor may share a snapshot of the store, but never one older than the last
+// commit before the read: whether another thread or another process made it.
+TEST_F(Store, AReadSeesCommitsOfOtherThreadsAndProcessesSinceTheLastRead) {
+  OnOwnThread([&] { Save(Path, u".r", u"0"); });
+  int Go[2], Done[2];
+  ASSERT_EQ(::pipe(Go), 0);
+  ASSERT_EQ(::pipe(Done), 0);
+  // Forked before this process opens the store; saves "2" when told to.
+  const pid_t Child = StartChild([&] {
+    if (!AwaitSignal(Go[0])) return 1;
+    Save(Path, u".r", u"2");
+    Signal(Done[1]);
+    return 0;
+  });
+  {
+    Accessor Reader(Path);
+    ASSERT_TRUE(Reader.Reg.OpenKeyReadOnly(u".r"));
+    EXPECT_EQ(U8(Reader.Reg.ReadString(u"")), "0");
+    OnOwnThread([&] { Save(Path, u".r", u"1"); });
+    EXPECT_EQ(U8(Reader.Reg.ReadString(u"")), "1");
+    Signal(Go[1]);
+    ASSERT_TRUE(AwaitSignal(Done[0]));
+    EXPECT_EQ(U8(Reader.Reg.ReadString(u"")), "2");
+    EXPECT_EQ(U8(Reader.Reg.ReadString(u"icon")), "2.ico");
+  }
+  EXPECT_EQ(Wait(Child), 0);
+  for (const int Fd : {Go[0], Go[1], Done[0], Done[1]}) ::close(Fd);
+}
+
 }  // namespace
