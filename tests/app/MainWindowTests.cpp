@@ -391,6 +391,22 @@ TEST_F(MainWindowTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
                          ofEnableSizing | ofDontAddToRecent});
 }
 
+// The row commands are disabled without a selected row; run anyway, they change nothing.
+TEST_F(MainWindowTest, RowCommandsWithoutASelectedRowDoNothing) {
+  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
+  TfmMain Form;
+  const std::vector<Entry> Before = Rows(Form);
+  ASSERT_TRUE(Form.lwMenuItems->selectedItems().isEmpty());
+  for (void (TfmMain::*Command)() : {&TfmMain::miDeleteClick, &TfmMain::miEditCaptionClick,
+                                     &TfmMain::miEditCommandClick, &TfmMain::miEditIconClick}) {
+    (Form.*Command)();
+  }
+  EXPECT_EQ(Rows(Form), Before);
+  EXPECT_TRUE(Dialogs.InputQueries.empty());
+  EXPECT_TRUE(Dialogs.OpenFiles.empty());
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
 struct PopupCase {
   const char* Label;
   int Rows;
