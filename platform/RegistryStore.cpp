@@ -248,7 +248,8 @@ WideString FromLittleEndian(const void* Data, int Size) {
 }
 
 // The components of a path. Empty ones, from doubled or trailing backslashes, are skipped as
-// in Wine's registry; a path that starts with a backslash is refused.
+// in Wine's registry; a path that starts with a backslash is refused, as RegCreateKeyExW
+// refuses it.
 Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Parts) {
   Parts.clear();
   if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
@@ -711,6 +712,8 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
                              std::unique_ptr<KeyHandle>& Result) {
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
+  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
+  if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
   if (!FParts.empty()) {
