@@ -21,60 +21,45 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvane::registry;
 
-// WideUpperChar with the same ASCII shortcut as the store's.
-char16_t Upper(char16_t C) noexcept {
-  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C;
-  return WideUpperChar(C);
-}
-
-using Fold = char16_t (*)(char16_t) noexcept;
-
-// Names compared upcased per UTF-16 unit, as the registry compares them.
-template <Fold Upcase>
+// Names compared upcased per UTF-16 unit with WideUpperChar, as the store compares them.
 struct CaseLess {
   bool operator()(const WideString& A, const WideString& B) const noexcept {
     const std::size_t N = std::min(A.size(), B.size());
     for (std::size_t I = 0; I < N; ++I) {
-      const char16_t X = Upcase(A[I]);
-      const char16_t Y = Upcase(B[I]);
+      const char16_t X = WideUpperChar(A[I]);
+      const char16_t Y = WideUpperChar(B[I]);
       if (X != Y) return X < Y;
     }
     return A.size() < B.size();
   }
 };
 
-template <Fold Upcase>
 struct Node {
   struct Value {
     std::uint32_t Type = 0;
     std::vector<std::uint8_t> Data;
   };
-  std::map<WideString, std::shared_ptr<Node>, CaseLess<Upcase>> Children;
-  std::map<WideString, Value, CaseLess<Upcase>> Values;
+  std::map<WideString, std::shared_ptr<Node>, CaseLess> Children;
+  std::map<WideString, Value, CaseLess> Values;
   bool Deleted = false;
 };
 
 // An in-memory registry: one case-insensitive map per key, shared by every accessor over it.
-template <Fold Upcase>
 struct MemoryTree {
-  std::map<std::uint32_t, std::shared_ptr<Node<Upcase>>> Hives;
+  std::map<std::uint32_t, std::shared_ptr<Node>> Hives;
 };
 
-template <Fold Upcase>
 class MemoryKey final : public KeyHandle {
  public:
-  MemoryKey(std::shared_ptr<Node<Upcase>> ANode, std::uint32_t AAccess)
+  MemoryKey(std::shared_ptr<Node> ANode, std::uint32_t AAccess)
       : Target(std::move(ANode)), Access(AAccess) {}
-  std::shared_ptr<Node<Upcase>> Target;
+  std::shared_ptr<Node> Target;
   std::uint32_t Access;
 };
 
-template <Fold Upcase>
 class MemoryBackend final : public Backend {
  public:
-  using Node = ::Node<Upcase>;
-  using MemoryKey = ::MemoryKey<Upcase>;
-  explicit MemoryBackend(MemoryTree<Upcase>& ATree) : FTree(ATree) {}
+  explicit MemoryBackend(MemoryTree& ATree) : FTree(ATree) {}
 
   Status OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                  std::unique_ptr<KeyHandle>& Result) override {
@@ -159,7 +144,7 @@ class MemoryBackend final : public Backend {
     return kSuccess;
   }
 
-  MemoryTree<Upcase>& FTree;
+  MemoryTree& FTree;
 };
 
 using BackendFactory = std::function<std::unique_ptr<Backend>()>;
@@ -262,20 +247,14 @@ int main(int argc, char** argv) {
 
   std::printf("registry accessor workload, microseconds per entry (best of runs)\n");
   std::printf("store in %s\n", Dir.c_str());
-  std::printf("tree: a case-insensitive std::map per key, folding names as the store does;\n");
-  std::printf("tree/p: the same folding through WideUpperChar alone\n\n");
-  std::printf("%6s | %7s %7s %7s %6s %6s | %7s %7s %7s %6s %6s\n", "N", "save", "tree", "tree/p",
-              "ratio", "/p", "load", "tree", "tree/p", "ratio", "/p");
+  std::printf("tree: a case-insensitive std::map per key, folding names as the store does\n\n");
+  std::printf("%6s | %7s %7s %6s | %7s %7s %6s\n", "N", "save", "tree", "ratio", "load", "tree",
+              "ratio");
   for (const int N : {100, 1000, 10000}) {
     const int Runs = N >= 10000 ? 7 : 21;
     const Result Tree = Measure(N, Runs, [] {
-      auto Shared = std::make_shared<MemoryTree<Upper>>();
-      return [Shared] { return std::unique_ptr<Backend>(new MemoryBackend<Upper>(*Shared)); };
-    });
-    const Result Plain = Measure(N, Runs, [] {
-      auto Shared = std::make_shared<MemoryTree<WideUpperChar>>();
-      return
-          [Shared] { return std::unique_ptr<Backend>(new MemoryBackend<WideUpperChar>(*Shared)); };
+      auto Shared = std::make_shared<MemoryTree>();
+      return [Shared] { return std::unique_ptr<Backend>(new MemoryBackend(*Shared)); };
     });
     const Result Store = Measure(N, Runs, [&] {
       const fs::path Path = Dir / ("store" + std::to_string(Serial++) + ".db");
@@ -283,10 +262,9 @@ int main(int argc, char** argv) {
       OpenCost = Seconds([&] { (void)TRegistry(CreateStoreBackend(Path)).KeyExists(u"x"); });
       return [Path] { return CreateStoreBackend(Path); };
     });
-    std::printf("%6d | %7.2f %7.2f %7.2f %6.2f %6.2f | %7.2f %7.2f %7.2f %6.2f %6.2f\n", N,
-                Store.Save * 1e6, Tree.Save * 1e6, Plain.Save * 1e6, Store.Save / Tree.Save,
-                Store.Save / Plain.Save, Store.Load * 1e6, Tree.Load * 1e6, Plain.Load * 1e6,
-                Store.Load / Tree.Load, Store.Load / Plain.Load);
+    std::printf("%6d | %7.2f %7.2f %6.2f | %7.2f %7.2f %6.2f\n", N, Store.Save * 1e6,
+                Tree.Save * 1e6, Store.Save / Tree.Save, Store.Load * 1e6, Tree.Load * 1e6,
+                Store.Load / Tree.Load);
   }
   std::printf("\ncreating and opening a new store file once: %.0f microseconds\n", OpenCost * 1e6);
   if (argc <= 1) fs::remove_all(Dir);

@@ -207,15 +207,9 @@ WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
   throw ERegistryException(Message + Cause);
 }
 
-// WideUpperChar, with ASCII, the common case, taken without searching the tables.
-char16_t Upper(char16_t C) noexcept {
-  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 32) : C;
-  return WideUpperChar(C);
-}
-
 void AppendFolded(Bytes& Out, std::u16string_view Name) {
   for (const char16_t C : Name) {
-    const char16_t U = Upper(C);
+    const char16_t U = WideUpperChar(C);
     Out += static_cast<char>(U >> 8);
     Out += static_cast<char>(U & 0xFF);
   }

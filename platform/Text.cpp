@@ -124,8 +124,16 @@ char16_t MapCase(const quorvane::text::CaseRange (&Table)[N], char16_t C) noexce
 
 }  // namespace
 
-char16_t WideUpperChar(char16_t C) noexcept { return MapCase(quorvane::text::kUpperRanges, C); }
-char16_t WideLowerChar(char16_t C) noexcept { return MapCase(quorvane::text::kLowerRanges, C); }
+// ASCII, by far the most common in names, skips the search.
+char16_t WideUpperChar(char16_t C) noexcept {
+  if (C < 0x80) return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - 0x20) : C;
+  return MapCase(quorvane::text::kUpperRanges, C);
+}
+
+char16_t WideLowerChar(char16_t C) noexcept {
+  if (C < 0x80) return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 0x20) : C;
+  return MapCase(quorvane::text::kLowerRanges, C);
+}
 
 WideString WideUpperCase(std::u16string_view Text) {
   WideString Out(Text);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/CaseTables.inc"
 #include "platform/Text.h"
 
 namespace {
@@ -118,6 +119,33 @@ TEST(CaseMapping, SimpleMappingsBeyondAscii) {
   EXPECT_EQ(WideUpperChar(u'_'), u'_');
   EXPECT_EQ(WideUpperChar(u'\u0100'), u'\u0100');  // already upper, odd stride row
   EXPECT_EQ(WideUpperCase(u"Stra\u00DFe \u00E4"), u"STRA\u00DFE \u00C4");
+}
+
+// The mapping a table row gives C, found by walking every row.
+template <std::size_t N>
+char16_t MapByRows(const quorvane::text::CaseRange (&Rows)[N], char16_t C) {
+  for (const auto& R : Rows) {
+    if (C >= R.First && C <= R.Last && (C - R.First) % R.Stride == 0) {
+      return static_cast<char16_t>(C + R.Delta);
+    }
+  }
+  return C;
+}
+
+TEST(CaseMapping, EveryUnitMapsAsItsTableRowSays) {
+  int UpperMismatches = 0;
+  int LowerMismatches = 0;
+  for (char32_t U = 0; U <= 0xFFFF; ++U) {
+    const auto C = static_cast<char16_t>(U);
+    if (WideUpperChar(C) != MapByRows(quorvane::text::kUpperRanges, C)) {
+      ADD_FAILURE() << "upper of " << int(U);
+      if (++UpperMismatches > 10) break;
+    }
+    if (WideLowerChar(C) != MapByRows(quorvane::text::kLowerRanges, C)) {
+      ADD_FAILURE() << "lower of " << int(U);
+      if (++LowerMismatches > 10) break;
+    }
+  }
 }
 
 }  // namespace
