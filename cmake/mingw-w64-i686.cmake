@@ -19,12 +19,9 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
 # Tests run under Wine in a private 32-bit prefix inside the build folder, so that they never
-# touch the user's own prefix. winedbg is switched off: with it, a crashing test can end with
-# exit code 0.
+# touch the user's own prefix (see wine-test.sh).
 find_program(QUORVANE_WINE NAMES wine)
 if(QUORVANE_WINE)
   set(QUORVANE_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the tests")
-  set(CMAKE_CROSSCOMPILING_EMULATOR
-      env WINEPREFIX=${QUORVANE_WINEPREFIX} WINEARCH=win32 WINEDEBUG=-all
-      WINEDLLOVERRIDES=winedbg.exe=d ${QUORVANE_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-test.sh ${QUORVANE_WINEPREFIX})
 endif()

@@ -1,0 +1,16 @@
+#!/bin/sh
+# Runs one Windows test program under Wine: wine-test.sh <prefix> <program> [args...]
+# The build's private 32-bit prefix; no debugger, so a crash fails the test instead of ending
+# with exit code 0; no Mono or Gecko offered when the prefix is made.
+prefix=$1
+shift
+export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+mkdir -p "$WINEPREFIX"
+# The first program of a wine session starts the session's services, which keep that program's
+# output pipes open long after it ends, and a reader waiting for the end of the output waits
+# with them. So the session starts here, with no pipes, and lingers for the next test. The lock
+# keeps parallel tests from starting it twice; the server must not inherit it (-o).
+flock -o "$WINEPREFIX/.session.lock" sh -c \
+  'if wineserver -p15 </dev/null >/dev/null 2>&1; then wineboot </dev/null >/dev/null 2>&1; fi'
+exec wine "$@"
