@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,8 @@ constexpr std::int64_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
 // Connections a thread keeps open for the next accessor.
 constexpr std::size_t kCachedConnections = 4;
+// Keys a connection remembers within one transaction; beyond this it forgets them all.
+constexpr std::size_t kKnownKeysLimit = 4096;
 
 struct Hive {
   std::uint32_t Root;
@@ -330,6 +333,28 @@ class Connection {
   // commit has happened since it began, else begins a new one.
   void BeginRead();
   void EndRead() noexcept;
+  // What the connection learnt in the current transaction is valid only inside it: forgotten
+  // whenever a transaction begins, and by a deletion.
+  void ForgetTransaction() noexcept;
+
+  // A key seen in the current transaction; Created when this transaction inserted it, and so
+  // every key below it that exists was inserted since and is known too.
+  struct KnownKey {
+    std::int64_t Id;
+    bool Created;
+  };
+  [[nodiscard]] const KnownKey* FindKnown(std::int64_t Root, const char* Path, std::size_t Size);
+  void Remember(std::int64_t Root, const char* Path, std::size_t Size, KnownKey Key);
+
+  // The last value read in the current transaction, dropped by any write.
+  struct LastValue {
+    bool Valid = false;
+    std::int64_t Key = 0;
+    Bytes Folded;
+    std::uint32_t Type = 0;
+    std::vector<std::uint8_t> Data;
+  };
+  LastValue& LastRead() noexcept { return FLastValue; }
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // Still the connection of this process to the file now at Path.
   [[nodiscard]] bool Current(const struct stat& St) const noexcept {
@@ -359,6 +384,10 @@ class Connection {
   bool FNoWalIndex = false;
   const volatile unsigned char* FWalIndex = nullptr;
   std::array<unsigned char, kWalIndexHeaderSize> FSnapshotHeader{};
+  // Keyed by the folded path followed by one byte for the hive.
+  std::unordered_map<Bytes, KnownKey> FKnownKeys;
+  Bytes FKnownProbe;
+  LastValue FLastValue;
 };
 
 Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), FPid(::getpid()) {
@@ -508,6 +537,7 @@ void Connection::BeginRead() {
   if (Index) {
     for (std::size_t I = 0; I < kWalIndexHeaderSize; ++I) FSnapshotHeader[I] = Index[I];
   }
+  ForgetTransaction();
   const int Rc = sqlite3_exec(FDb, kSqlText[kBeginRead], nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK) Fail(Action::Read, Rc);
   // Without a WAL index to check, each read ends its transaction at the next one.
@@ -518,6 +548,27 @@ void Connection::EndRead() noexcept {
   if (!FReading) return;
   FReading = false;
   sqlite3_exec(FDb, kSqlText[kCommit], nullptr, nullptr, nullptr);
+}
+
+void Connection::ForgetTransaction() noexcept {
+  FKnownKeys.clear();
+  FLastValue.Valid = false;
+}
+
+const Connection::KnownKey* Connection::FindKnown(std::int64_t Root, const char* Path,
+                                                  std::size_t Size) {
+  FKnownProbe.assign(Path, Size);
+  FKnownProbe += static_cast<char>(Root & 0xFF);
+  const auto It = FKnownKeys.find(FKnownProbe);
+  return It == FKnownKeys.end() ? nullptr : &It->second;
+}
+
+void Connection::Remember(std::int64_t Root, const char* Path, std::size_t Size, KnownKey Key) {
+  // Forgetting all, not some, keeps every key below a created one known while it is.
+  if (FKnownKeys.size() >= kKnownKeysLimit) FKnownKeys.clear();
+  Bytes Name(Path, Size);
+  Name += static_cast<char>(Root & 0xFF);
+  FKnownKeys.insert_or_assign(std::move(Name), Key);
 }
 
 sqlite3_stmt* Connection::Statement(Sql Which, Action What) {
@@ -681,18 +732,26 @@ void StoreBackend::BeginWrite() {
   // accessor is released first commits it, and a later write starts the next.
   if (!C.Writing()) {
     C.EndRead();
+    C.ForgetTransaction();
     Query Begin(C, kBegin, Action::Write);
     Begin.Step();
   }
+  C.LastRead().Valid = false;
   FWrote = true;
 }
 
 bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
                            std::int64_t& Id) {
-  Query Q(ReadConn(), kFindKey, Action::Read);
+  Connection& C = ReadConn();
+  if (const auto* Known = C.FindKnown(Root, Path, Size)) {
+    Id = Known->Id;
+    return true;
+  }
+  Query Q(C, kFindKey, Action::Read);
   Q.Bind(1, Root).BindBlob(2, Path, Size);
   if (!Q.Step()) return false;
   Id = Q.Int(0);
+  C.Remember(Root, Path, Size, {Id, false});
   return true;
 }
 
@@ -726,15 +785,34 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   std::int64_t Id = H->Id;
   const Bytes Key = FoldedPath(FParts, FEnds);
   const std::size_t N = FParts.size();
-  const bool WasWriting = Conn().Writing();
-  if (N > 0 && !FindKey(Root, Key.data(), Key.size(), Id)) {
-    BeginWrite();
-    // Look again inside the transaction, unless it was open before: another process may have
-    // created the key meanwhile. Then find the deepest key that exists, usually the parent.
-    std::size_t Existing = WasWriting ? N - 1 : N;
-    Id = H->Id;
-    while (Existing > 0 && !FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) --Existing;
-    for (std::size_t I = Existing; I < N; ++I) Id = InsertKey(Root, Key, I, Id);
+  if (N > 0) {
+    Connection& C = Conn();
+    const bool WasWriting = C.Writing();
+    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
+      BeginWrite();
+      // Inside the transaction (another process may have created the key meanwhile), find
+      // the deepest key that exists, usually the parent.
+      std::size_t Existing = N;
+      Id = H->Id;
+      while (Existing > 0) {
+        // Below a key this transaction created, only what it created since exists.
+        if (Existing > 1) {
+          const auto* Parent = C.FindKnown(Root, Key.data(), FEnds[Existing - 2]);
+          if (Parent && Parent->Created && !C.FindKnown(Root, Key.data(), FEnds[Existing - 1])) {
+            --Existing;
+            Id = Parent->Id;
+            break;
+          }
+        }
+        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) break;
+        --Existing;
+      }
+      if (Existing == 0) Id = H->Id;
+      for (std::size_t I = Existing; I < N; ++I) {
+        Id = InsertKey(Root, Key, I, Id);
+        C.Remember(Root, Key.data(), FEnds[I], {Id, true});
+      }
+    }
   }
   Result = std::make_unique<StoreKey>(Id, Access);
   return kSuccess;
@@ -795,11 +873,24 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   const Bytes FoldedName = Folded(Name);
   {
-    Query Q(ReadConn(), kQueryValueSql, Action::Read);
+    Connection& C = ReadConn();
+    // A value is usually read twice in a row: once to see it exists, then for its data.
+    auto& Last = C.LastRead();
+    if (Last.Valid && Last.Key == K.Id && Last.Folded == FoldedName) {
+      Type = Last.Type;
+      Data = Last.Data;
+      return kSuccess;
+    }
+    Query Q(C, kQueryValueSql, Action::Read);
     Q.Bind(1, K.Id).Bind(2, FoldedName);
     if (Q.Step()) {
       Type = static_cast<std::uint32_t>(Q.Int(0));
       Q.Blob(1, Data);
+      Last.Valid = true;
+      Last.Key = K.Id;
+      Last.Folded = FoldedName;
+      Last.Type = Type;
+      Last.Data = Data;
       return kSuccess;
     }
   }
@@ -844,6 +935,7 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (FParts.empty()) return kAccessDenied;
   const Bytes FoldedKey = FoldedPath(FParts, FEnds);
   BeginWrite();
+  Conn().ForgetTransaction();
   {
     Query Q(Conn(), kDeleteKey, Action::Write);
     Q.Bind(1, std::int64_t{Root}).Bind(2, FoldedKey);
