@@ -147,6 +147,12 @@ struct Pair {
 void FreshStore(const fs::path& Dir, int& Serial) {
   UseStore(Dir / ("store" + std::to_string(Serial++) + ".db"));
   static_cast<void>(TRegistry().KeyExists(u"x"));
+#ifdef _WIN32
+  // The real registry has no fresh file: start each run without the extension's key.
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  Reg.DeleteKey(ExtStrToRegKey(kExt));
+#endif
 }
 
 // Median of Runs; each run saves into a fresh store and loads what it saved, the accessor and

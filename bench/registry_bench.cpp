@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#ifndef _WIN32
 #include "platform/RegistryStore.h"
+#endif
 
 namespace {
 
@@ -246,7 +248,7 @@ int main(int argc, char** argv) {
   double OpenCost = 0;
 
   std::printf("registry accessor workload, microseconds per entry (best of runs)\n");
-  std::printf("store in %s\n", Dir.c_str());
+  std::printf("store in %s\n", Dir.string().c_str());
   std::printf("tree: a case-insensitive std::map per key, folding names as the store does\n\n");
   std::printf("%6s | %7s %7s %6s | %7s %7s %6s\n", "N", "save", "tree", "ratio", "load", "tree",
               "ratio");
@@ -256,17 +258,35 @@ int main(int argc, char** argv) {
       auto Shared = std::make_shared<MemoryTree>();
       return [Shared] { return std::unique_ptr<Backend>(new MemoryBackend(*Shared)); };
     });
+#ifdef _WIN32
+    static_cast<void>(Serial);
+    // On Windows the "store" column is the real registry, emptied of the bench's key per run.
+    const Result Store = Measure(N, Runs, [&] {
+      OpenCost = Seconds([&] {
+        TRegistry Reg(CreateDefaultBackend());
+        Reg.SetRootKey(HKEY_CLASSES_ROOT);
+        Reg.DeleteKey(kExtKey);
+      });
+      return [] { return CreateDefaultBackend(); };
+    });
+#else
     const Result Store = Measure(N, Runs, [&] {
       const fs::path Path = Dir / ("store" + std::to_string(Serial++) + ".db");
       // Opening and creating the file is paid once per process, not per entry.
       OpenCost = Seconds([&] { (void)TRegistry(CreateStoreBackend(Path)).KeyExists(u"x"); });
       return [Path] { return CreateStoreBackend(Path); };
     });
+#endif
     std::printf("%6d | %7.2f %7.2f %6.2f | %7.2f %7.2f %6.2f\n", N, Store.Save * 1e6,
                 Tree.Save * 1e6, Store.Save / Tree.Save, Store.Load * 1e6, Tree.Load * 1e6,
                 Store.Load / Tree.Load);
   }
+#ifdef _WIN32
+  std::printf("\ndeleting the bench's key of the last run once: %.0f microseconds\n",
+              OpenCost * 1e6);
+#else
   std::printf("\ncreating and opening a new store file once: %.0f microseconds\n", OpenCost * 1e6);
+#endif
   if (argc <= 1) fs::remove_all(Dir);
   return 0;
 }
