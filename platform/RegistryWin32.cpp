@@ -24,11 +24,16 @@ WideString FromWin(const wchar_t* Text, DWORD Length) {
 // Only the hives the accessor knows; anything else is no key at all.
 HKEY RootHandle(std::uint32_t Root) {
   switch (Root) {
-    case 0x80000000u: return HKEY_CLASSES_ROOT;
-    case 0x80000001u: return HKEY_CURRENT_USER;
-    case 0x80000002u: return HKEY_LOCAL_MACHINE;
-    case 0x80000003u: return HKEY_USERS;
-    default: return nullptr;
+    case 0x80000000u:
+      return HKEY_CLASSES_ROOT;
+    case 0x80000001u:
+      return HKEY_CURRENT_USER;
+    case 0x80000002u:
+      return HKEY_LOCAL_MACHINE;
+    case 0x80000003u:
+      return HKEY_USERS;
+    default:
+      return nullptr;
   }
 }
 
@@ -92,7 +97,7 @@ class Win32Backend final : public Backend {
     if (Parent == nullptr) return kInvalidHandle;
     HKEY Key = nullptr;
     const LONG Error = RegCreateKeyExW(Parent, ToWin(Path).c_str(), 0, nullptr,
-                                        REG_OPTION_NON_VOLATILE, Access, nullptr, &Key, nullptr);
+                                       REG_OPTION_NON_VOLATILE, Access, nullptr, &Key, nullptr);
     if (Error == ERROR_SUCCESS) Result = std::make_unique<Win32Key>(Key);
     return Code(Error);
   }
@@ -100,7 +105,7 @@ class Win32Backend final : public Backend {
   Status QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) override {
     DWORD Keys = 0, Count = 0;
     const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, &Keys, nullptr,
-                                         nullptr, &Count, nullptr, nullptr, nullptr, nullptr);
+                                        nullptr, &Count, nullptr, nullptr, nullptr, nullptr);
     if (Error == ERROR_SUCCESS) {
       SubKeys = Keys;
       Values = Count;
@@ -110,9 +115,8 @@ class Win32Backend final : public Backend {
 
   Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override {
     DWORD MaxLength = 0;
-    const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, nullptr,
-                                         &MaxLength, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr);
+    const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, nullptr, &MaxLength,
+                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (Error != ERROR_SUCCESS) return Code(Error);
     return EnumNames(Handle(Key), MaxLength, EnumKeyAt, Names);
   }
@@ -120,7 +124,7 @@ class Win32Backend final : public Backend {
   Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override {
     DWORD MaxLength = 0;
     const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                         nullptr, nullptr, &MaxLength, nullptr, nullptr, nullptr);
+                                        nullptr, nullptr, &MaxLength, nullptr, nullptr, nullptr);
     if (Error != ERROR_SUCCESS) return Code(Error);
     return EnumNames(Handle(Key), MaxLength, EnumValueAt, Names);
   }
@@ -129,14 +133,14 @@ class Win32Backend final : public Backend {
                     std::vector<std::uint8_t>& Data) override {
     const std::wstring ValueName = ToWin(Name);
     DWORD ValueType = 0, Size = 0;
-    LONG Error = RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType, nullptr,
-                                   &Size);
+    LONG Error =
+        RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType, nullptr, &Size);
     // The value may grow between the two calls; then ask again.
     while (Error == ERROR_SUCCESS || Error == ERROR_MORE_DATA) {
       std::vector<std::uint8_t> Buffer(Size);
       DWORD Got = Size;
       Error = RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType,
-                                Buffer.empty() ? nullptr : Buffer.data(), &Got);
+                               Buffer.empty() ? nullptr : Buffer.data(), &Got);
       if (Error == ERROR_SUCCESS) {
         Buffer.resize(Got);
         Type = ValueType;
@@ -151,13 +155,12 @@ class Win32Backend final : public Backend {
   Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
                   const std::uint8_t* Data, std::size_t Size) override {
     if (Size > MAXDWORD) return kInvalidParameter;
-    return Code(RegSetValueExW(
-        Handle(Key), ToWin(Name).c_str(), 0, Type, Data, static_cast<DWORD>(Size)));
+    return Code(
+        RegSetValueExW(Handle(Key), ToWin(Name).c_str(), 0, Type, Data, static_cast<DWORD>(Size)));
   }
 
   Status DeleteValue(KeyHandle& Key, std::u16string_view Name) override {
-    return Code(
-        RegDeleteValueW(Handle(Key), ToWin(Name).c_str()));
+    return Code(RegDeleteValueW(Handle(Key), ToWin(Name).c_str()));
   }
 
   Status DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) override {
@@ -165,14 +168,16 @@ class Win32Backend final : public Backend {
     if (Parent == nullptr) return kInvalidHandle;
     const std::wstring SubKey = ToWin(Path);
     HKEY Key = nullptr;
-    LONG Error = RegOpenKeyExW(Parent, SubKey.c_str(), 0,
-                                DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE,
-                                &Key);
+    const LONG Error =
+        RegOpenKeyExW(Parent, SubKey.c_str(), 0,
+                      DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE, &Key);
     if (Error != ERROR_SUCCESS) return Code(Error);
-    // Empty the key first: RegDeleteKeyW refuses a key that still has subkeys.
-    Error = RegDeleteTreeW(Key, nullptr);
-    RegCloseKey(Key);
-    if (Error != ERROR_SUCCESS) return Code(Error);
+    {
+      // Empty the key first: RegDeleteKeyW refuses a key that still has subkeys.
+      const Win32Key Opened(Key);
+      const LONG Emptied = RegDeleteTreeW(Opened.Get(), nullptr);
+      if (Emptied != ERROR_SUCCESS) return Code(Emptied);
+    }
     return Code(RegDeleteKeyW(Parent, SubKey.c_str()));
   }
 

@@ -22,8 +22,8 @@ bool IsDirectory(DWORD Attributes) { return (Attributes & FILE_ATTRIBUTE_DIRECTO
 // program holds open without sharing still exists.
 bool LinkTargetIsFile(const std::wstring& Name) {
   const HANDLE Handle =
-      CreateFileW(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                  nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+      CreateFileW(Name.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (Handle == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_SHARING_VIOLATION;
   BY_HANDLE_FILE_INFORMATION Info{};
   const bool IsFile =

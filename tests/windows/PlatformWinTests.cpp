@@ -75,9 +75,8 @@ class WinFileExists : public ::testing::Test {
 
 TEST_F(WinFileExists, AFileHeldOpenWithoutSharingStillExists) {
   const std::wstring Name = (FDir / "file.ico").wstring();
-  const HANDLE Held =
-      CreateFileW(Name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                  nullptr);
+  const HANDLE Held = CreateFileW(Name.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   ASSERT_NE(Held, INVALID_HANDLE_VALUE);
   EXPECT_TRUE(FileExists(Path("file.ico")));
   CloseHandle(Held);

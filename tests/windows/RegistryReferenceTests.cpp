@@ -49,7 +49,7 @@ class RegistryReference : public ::testing::Test {
 TEST_F(RegistryReference, SubKeysEnumerateInLowerCaseOrder) {
   const TStringList Created = {u"b", u"_x", u"Zeta",       u"alpha",  u"\u00e4rger", u"ab",
                                u"a", u"[q", u"\U0001F600", u"\uFFFD", u"\uE000"};
-  const TStringList Expected = {u"[q", u"_x",         u"a",          u"ab",     u"alpha", u"b",
+  const TStringList Expected = {u"[q",   u"_x",         u"a",          u"ab",     u"alpha", u"b",
                                 u"Zeta", u"\u00e4rger", u"\U0001F600", u"\uE000", u"\uFFFD"};
   for (const auto& Name : Created) Create(Base + u"\\" + Name);
   EXPECT_EQ(U8(KeyNames(Base)), U8(Expected));
