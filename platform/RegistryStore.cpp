@@ -102,7 +102,7 @@ enum Sql : std::size_t {
 };
 
 constexpr const char* kSqlText[kSqlCount] = {
-    "SELECT id FROM registry_keys WHERE root = ?1 AND path = ?2",
+    "SELECT id, parent FROM registry_keys WHERE root = ?1 AND path = ?2",
     "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)",
     "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
     " (SELECT count(*) FROM registry_values WHERE key = ?1),"
@@ -211,28 +211,29 @@ WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
 }
 
 void AppendFolded(Bytes& Out, std::u16string_view Name) {
+  const std::size_t Start = Out.size();
+  Out.resize(Start + 2 * Name.size());
+  char* P = Out.data() + Start;
   for (const char16_t C : Name) {
     const char16_t U = WideUpperChar(C);
-    Out += static_cast<char>(U >> 8);
-    Out += static_cast<char>(U & 0xFF);
+    *P++ = static_cast<char>(U >> 8);
+    *P++ = static_cast<char>(U & 0xFF);
   }
 }
 
-Bytes Folded(std::u16string_view Name) {
-  Bytes Out;
-  Out.reserve(Name.size() * 2);
+// The converters fill a buffer the caller keeps, so that a call allocates nothing once warm.
+void Folded(std::u16string_view Name, Bytes& Out) {
+  Out.clear();
   AppendFolded(Out, Name);
-  return Out;
 }
 
-Bytes LittleEndian(std::u16string_view Name) {
-  Bytes Out;
-  Out.reserve(Name.size() * 2);
+void LittleEndian(std::u16string_view Name, Bytes& Out) {
+  Out.resize(2 * Name.size());
+  char* P = Out.data();
   for (const char16_t C : Name) {
-    Out += static_cast<char>(C & 0xFF);
-    Out += static_cast<char>(C >> 8);
+    *P++ = static_cast<char>(C & 0xFF);
+    *P++ = static_cast<char>(C >> 8);
   }
-  return Out;
 }
 
 WideString FromLittleEndian(const void* Data, int Size) {
@@ -265,15 +266,24 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
 }
 
 // The folded path of Parts, and where the path of each leading run of parts ends in it.
-Bytes FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::size_t>& Ends) {
-  Bytes Out;
+void FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::size_t>& Ends,
+                Bytes& Out) {
+  Out.clear();
   Ends.clear();
   for (const auto Part : Parts) {
     if (!Out.empty()) Out.append("\0\\", 2);
     AppendFolded(Out, Part);
     Ends.push_back(Out.size());
   }
-  return Out;
+}
+
+// Where the parent's part of a folded path ends: at its last separator, the one unit 0x005C
+// that no name may contain; 0 for a key right below its hive.
+std::size_t ParentEnd(const char* Path, std::size_t Size) {
+  for (std::size_t I = Size; I >= 2; I -= 2) {
+    if (Path[I - 2] == '\0' && Path[I - 1] == '\\') return I - 2;
+  }
+  return 0;
 }
 
 const Hive* FindHive(std::uint32_t Root) {
@@ -383,7 +393,7 @@ class Connection {
   bool FReading = false;
   bool FNoWalIndex = false;
   const volatile unsigned char* FWalIndex = nullptr;
-  std::array<unsigned char, kWalIndexHeaderSize> FSnapshotHeader{};
+  std::array<std::uint64_t, kWalIndexHeaderSize / 8> FSnapshotHeader{};
   // Keyed by the folded path followed by one byte for the hive.
   std::unordered_map<Bytes, KnownKey> FKnownKeys;
   Bytes FKnownProbe;
@@ -523,10 +533,11 @@ const volatile unsigned char* Connection::WalIndex() {
 
 void Connection::BeginRead() {
   if (!FReading && !sqlite3_get_autocommit(FDb)) return;  // reads see the open write
-  const volatile unsigned char* Index = WalIndex();
+  // Read in words: the region is mapped at a page boundary.
+  const auto* Index = reinterpret_cast<const volatile std::uint64_t*>(WalIndex());
   if (FReading) {
     bool Unchanged = Index != nullptr;
-    for (std::size_t I = 0; Unchanged && I < kWalIndexHeaderSize; ++I) {
+    for (std::size_t I = 0; Unchanged && I < FSnapshotHeader.size(); ++I) {
       Unchanged = Index[I] == FSnapshotHeader[I];
     }
     if (Unchanged) return;
@@ -535,7 +546,7 @@ void Connection::BeginRead() {
   // Taken before the read begins: a commit after this point makes the next check fail, so a
   // kept read never misses a commit that happened before a later read began.
   if (Index) {
-    for (std::size_t I = 0; I < kWalIndexHeaderSize; ++I) FSnapshotHeader[I] = Index[I];
+    for (std::size_t I = 0; I < FSnapshotHeader.size(); ++I) FSnapshotHeader[I] = Index[I];
   }
   ForgetTransaction();
   const int Rc = sqlite3_exec(FDb, kSqlText[kBeginRead], nullptr, nullptr, nullptr);
@@ -591,10 +602,8 @@ class Query {
       : FConn(C), FStmt(C.Statement(Which, What)), FWhat(What) {}
   Query(const Query&) = delete;
   Query& operator=(const Query&) = delete;
-  ~Query() {
-    sqlite3_reset(FStmt);
-    sqlite3_clear_bindings(FStmt);
-  }
+  // Every run binds all parameters, so the bindings need no clearing.
+  ~Query() { sqlite3_reset(FStmt); }
 
   Query& Bind(int Index, std::int64_t Value) {
     Check(sqlite3_bind_int64(FStmt, Index, Value));
@@ -716,6 +725,9 @@ class StoreBackend final : public Backend {
   bool FWrote = false;
   std::vector<std::u16string_view> FParts;
   std::vector<std::size_t> FEnds;
+  Bytes FKey;
+  Bytes FName;
+  Bytes FFoldedName;
 };
 
 StoreBackend::~StoreBackend() {
@@ -752,6 +764,10 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   if (!Q.Step()) return false;
   Id = Q.Int(0);
   C.Remember(Root, Path, Size, {Id, false});
+  // The parent comes with it: a reader opens an entry's key after looking for its subkey.
+  if (const std::size_t End = ParentEnd(Path, Size); End > 0) {
+    C.Remember(Root, Path, End, {Q.Int(1), false});
+  }
   return true;
 }
 
@@ -770,8 +786,8 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
   if (!FParts.empty()) {
-    const Bytes Key = FoldedPath(FParts, FEnds);
-    if (!FindKey(Root, Key.data(), Key.size(), Id)) return kFileNotFound;
+    FoldedPath(FParts, FEnds, FKey);
+    if (!FindKey(Root, FKey.data(), FKey.size(), Id)) return kFileNotFound;
   }
   Result = std::make_unique<StoreKey>(Id, Access);
   return kSuccess;
@@ -783,7 +799,8 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   if (!H) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
-  const Bytes Key = FoldedPath(FParts, FEnds);
+  FoldedPath(FParts, FEnds, FKey);
+  const Bytes& Key = FKey;
   const std::size_t N = FParts.size();
   if (N > 0) {
     Connection& C = Conn();
@@ -820,11 +837,12 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
 
 std::int64_t StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
                                      std::int64_t Parent) {
-  const Bytes Name = LittleEndian(FParts[Part]);
-  const Bytes FoldedName = Folded(FParts[Part]);
+  LittleEndian(FParts[Part], FName);
+  // The folded name is the path's last part.
+  const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
   Query Insert(Conn(), kInsertKey, Action::Write);
   Insert.Bind(1, Parent).Bind(2, std::int64_t{Root}).BindBlob(3, Key.data(), FEnds[Part]);
-  Insert.Bind(4, Name).Bind(5, FoldedName);
+  Insert.Bind(4, FName).BindBlob(5, Key.data() + Start, FEnds[Part] - Start);
   Insert.Step();
   if (Insert.Error() != SQLITE_OK) Conn().Fail(Action::Write, Insert.Error());
   return sqlite3_last_insert_rowid(Conn().Db());
@@ -871,7 +889,8 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
                                 std::vector<std::uint8_t>& Data) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
-  const Bytes FoldedName = Folded(Name);
+  Folded(Name, FFoldedName);
+  const Bytes& FoldedName = FFoldedName;
   {
     Connection& C = ReadConn();
     // A value is usually read twice in a row: once to see it exists, then for its data.
@@ -902,10 +921,10 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kSetValue)) return kAccessDenied;
   BeginWrite();
-  const Bytes StoredName = LittleEndian(Name);
-  const Bytes FoldedName = Folded(Name);
+  LittleEndian(Name, FName);
+  Folded(Name, FFoldedName);
   Query Q(Conn(), kSetValueSql, Action::Write);
-  Q.Bind(1, K.Id).Bind(2, StoredName).Bind(3, FoldedName).Bind(4, std::int64_t{Type});
+  Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.BindBlob(5, Data, Size);
   Q.Step();
   if (Q.Error() == SQLITE_CONSTRAINT_FOREIGNKEY) return kKeyDeleted;
@@ -917,10 +936,10 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kSetValue)) return kAccessDenied;
   BeginWrite();
-  const Bytes FoldedName = Folded(Name);
+  Folded(Name, FFoldedName);
   {
     Query Q(Conn(), kDeleteValueSql, Action::Write);
-    Q.Bind(1, K.Id).Bind(2, FoldedName);
+    Q.Bind(1, K.Id).Bind(2, FFoldedName);
     Q.Step();
     if (Q.Error() != SQLITE_OK) Conn().Fail(Action::Write, Q.Error());
   }
@@ -933,12 +952,12 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   // A hive cannot be deleted.
   if (FParts.empty()) return kAccessDenied;
-  const Bytes FoldedKey = FoldedPath(FParts, FEnds);
+  FoldedPath(FParts, FEnds, FKey);
   BeginWrite();
   Conn().ForgetTransaction();
   {
     Query Q(Conn(), kDeleteKey, Action::Write);
-    Q.Bind(1, std::int64_t{Root}).Bind(2, FoldedKey);
+    Q.Bind(1, std::int64_t{Root}).Bind(2, FKey);
     Q.Step();
     if (Q.Error() != SQLITE_OK) Conn().Fail(Action::Write, Q.Error());
   }
