@@ -6,6 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${QUORVANE_WINDOWS_BUILD:-build/windows}")
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
+for tool in i686-w64-mingw32-g++-posix wine wineserver; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing: the Windows suite cannot run." >&2; exit 1; }
+done
 
 echo "-- configuring and building the Windows build in $build"
 cmake --preset windows -B "$build" >/dev/null

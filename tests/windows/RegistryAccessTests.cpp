@@ -1,0 +1,121 @@
+// Keys that exist but refuse access, made with the registry's own security: what the accessor
+// and the component make of them on the real registry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "component/uFileCtrls.h"
+#include "platform/Registry.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/windows/KeySecurity.h"
+
+namespace {
+
+using quorvane::test::SetKeyRefused;
+
+void Put(const WideString& Key, const WideString& Name, const WideString& Value) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(Reg.OpenKey(Key, true));
+  Reg.WriteString(Name, Value);
+}
+
+class RefusedKeys : public ::testing::Test {
+ protected:
+  // Refuses every access to Path from now until the test ends.
+  void Deny(const WideString& Path) {
+    ASSERT_TRUE(SetKeyRefused(Path, true)) << WideToUtf8(Path);
+    FDenied.push_back(Path);
+  }
+  // Lets the store's cleanup delete what the test refused.
+  void TearDown() override {
+    for (const auto& Path : FDenied) static_cast<void>(SetKeyRefused(Path, false));
+  }
+  static std::unique_ptr<TRegistry> Accessor(std::uint32_t Access) {
+    auto Reg = std::make_unique<TRegistry>(Access);
+    Reg->SetRootKey(HKEY_CLASSES_ROOT);
+    return Reg;
+  }
+
+  TestRegistry Store;
+  WideString Ext = Store.UniqueName(u"acl");
+  WideString ExtKey = u"." + Ext;
+  std::vector<WideString> FDenied;
+};
+
+TEST_F(RefusedKeys, TheAccessorNeitherFindsNorOpensThem) {
+  Put(ExtKey, u"", u"alias");
+  Deny(ExtKey);
+  auto Reader = Accessor(KEY_READ);
+  EXPECT_FALSE(Reader->KeyExists(ExtKey));
+  EXPECT_FALSE(Reader->OpenKeyReadOnly(ExtKey));
+  EXPECT_FALSE(Reader->HasCurrentKey());
+  auto Writer = Accessor(KEY_WRITE);
+  EXPECT_FALSE(Writer->OpenKey(ExtKey, true));
+  EXPECT_FALSE(Writer->OpenKey(ExtKey, false));
+  EXPECT_FALSE(Writer->DeleteKey(ExtKey));
+}
+
+TEST_F(RefusedKeys, ASaveWhoseExtensionKeyIsRefusedFailsItsFirstWrite) {
+  Put(ExtKey, u"", u"old");
+  Deny(ExtKey);
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  TContextMenuItem* Item = Menu.Items().Add();
+  Item->SetName(u"open");
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
+  try {
+    Menu.SaveToRegistry();
+    FAIL() << "no exception";
+  } catch (const ERegistryException& E) {
+    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
+  }
+  EXPECT_EQ(Fired, 0);
+}
+
+TEST_F(RefusedKeys, ALoadTakesARefusedExtensionKeyForOneWithoutValues) {
+  Put(ExtKey, u"", u"Stored");
+  Deny(ExtKey);
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetAlias(ShortString(u"Kept"));
+  Menu.LoadFromRegistry();
+  EXPECT_EQ(Menu.Alias().Bytes(), "Kept");
+  EXPECT_EQ(Menu.Items().Count(), 0);
+}
+
+// The entry key is refused, its command key is not: the entry loads with no caption and no icon,
+// and never with the values of the key opened before it.
+TEST_F(RefusedKeys, ALoadReadsARefusedEntryKeyAsHavingNoValues) {
+  const WideString Shell = ExtKey + u"\\shell";
+  Put(Shell, u"", u"the shell key's own");
+  Put(Shell + u"\\a", u"", u"Caption of a");
+  Put(Shell + u"\\a\\command", u"", u"a.exe");
+  Put(Shell + u"\\b", u"", u"Caption of b");
+  Put(Shell + u"\\b\\command", u"", u"b.exe");
+  Deny(Shell + u"\\a");
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.LoadFromRegistry();
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  const TContextMenuItem& A = *Menu.Items().Items(0);
+  EXPECT_EQ(A.Name(), u"a");
+  EXPECT_EQ(A.Caption().Bytes(), "");
+  EXPECT_EQ(A.Icon(), u"");
+  EXPECT_EQ(A.Command().Bytes(), "a.exe");
+  EXPECT_EQ(Menu.Items().Items(1)->Caption().Bytes(), "Caption of b");
+}
+
+TEST_F(RefusedKeys, ALoadFindsNoEntriesBelowARefusedShellKey) {
+  const WideString Shell = ExtKey + u"\\shell";
+  Put(Shell + u"\\a\\command", u"", u"a.exe");
+  Deny(Shell);
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.LoadFromRegistry();
+  EXPECT_EQ(Menu.Items().Count(), 0);
+}
+
+}  // namespace
