@@ -219,11 +219,15 @@ void TfmMain::btRefreshClick() {
   ContextMenu->LoadFromRegistry();
   lwMenuItems->clear();
   const TContextMenuItems& Items = ContextMenu->Items();
+  // Added at once: the list then reports one insertion, not one per row.
+  QList<QTreeWidgetItem*> Rows;
+  Rows.reserve(Items.Count());
   for (int I = 0; I < Items.Count(); ++I) {
     const TContextMenuItem& Item = *Items[I];
-    lwMenuItems->addTopLevelItem(quorvane::app::NewRow(Q(Item.Name()), Q(Item.Caption().ToWide()),
-                                                       Q(Item.Command().ToWide()), Q(Item.Icon())));
+    Rows.append(quorvane::app::NewRow(Q(Item.Name()), Q(Item.Caption().ToWide()),
+                                      Q(Item.Command().ToWide()), Q(Item.Icon())));
   }
+  lwMenuItems->addTopLevelItems(Rows);
   btApply->setEnabled(false);
 }
 
