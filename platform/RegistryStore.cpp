@@ -38,8 +38,10 @@ constexpr std::int64_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
 // Connections a thread keeps open for the next accessor.
 constexpr std::size_t kCachedConnections = 4;
-// Keys a connection remembers within one transaction; beyond this it forgets them all.
+// Keys a connection remembers within one transaction; beyond this it forgets them all. A
+// write needs the parents it created for long, a read only the last few keys.
 constexpr std::size_t kKnownKeysLimit = 4096;
+constexpr std::size_t kKnownKeysReadLimit = 64;
 
 struct Hive {
   std::uint32_t Root;
@@ -576,7 +578,9 @@ const Connection::KnownKey* Connection::FindKnown(std::int64_t Root, const char*
 
 void Connection::Remember(std::int64_t Root, const char* Path, std::size_t Size, KnownKey Key) {
   // Forgetting all, not some, keeps every key below a created one known while it is.
-  if (FKnownKeys.size() >= kKnownKeysLimit) FKnownKeys.clear();
+  if (FKnownKeys.size() >= (Writing() ? kKnownKeysLimit : kKnownKeysReadLimit)) {
+    FKnownKeys.clear();
+  }
   Bytes Name(Path, Size);
   Name += static_cast<char>(Root & 0xFF);
   FKnownKeys.insert_or_assign(std::move(Name), Key);
