@@ -42,6 +42,8 @@ constexpr std::size_t kCachedConnections = 4;
 // write needs the parents it created for long, a read only the last few keys.
 constexpr std::size_t kKnownKeysLimit = 4096;
 constexpr std::size_t kKnownKeysReadLimit = 64;
+// The largest value a connection keeps a copy of for the next read.
+constexpr std::size_t kLastValueLimit = 4096;
 
 struct Hive {
   std::uint32_t Root;
@@ -909,11 +911,13 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
     if (Q.Step()) {
       Type = static_cast<std::uint32_t>(Q.Int(0));
       Q.Blob(1, Data);
-      Last.Valid = true;
-      Last.Key = K.Id;
-      Last.Folded = FoldedName;
-      Last.Type = Type;
-      Last.Data = Data;
+      Last.Valid = Data.size() <= kLastValueLimit;
+      if (Last.Valid) {
+        Last.Key = K.Id;
+        Last.Folded = FoldedName;
+        Last.Type = Type;
+        Last.Data = Data;
+      }
       return kSuccess;
     }
   }

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
@@ -94,6 +95,20 @@ const Sequence kSequences[] = {
        ASSERT_TRUE(R.OpenKeyReadOnly(u".t"));
        EXPECT_FALSE(R.ValueExists(u"v"));
        EXPECT_EQ(R.ReadString(u"w"), u"3");
+     }},
+    {"a large value is read whole each time",
+     [](TRegistry& R, const fs::path&) {
+       ASSERT_TRUE(R.OpenKey(u".t", true));
+       const std::vector<std::uint8_t> First(20000, 0x5A), Second(30000, 0xA5);
+       R.WriteBinaryData(u"blob", First.data(), First.size());
+       EXPECT_TRUE(R.ValueExists(u"blob"));
+       EXPECT_EQ(R.ReadBinaryData(u"blob"), First);
+       R.WriteBinaryData(u"blob", Second.data(), Second.size());
+       EXPECT_EQ(R.ReadBinaryData(u"BLOB"), Second);
+     },
+     [](TRegistry& R) {
+       ASSERT_TRUE(R.OpenKeyReadOnly(u".t"));
+       EXPECT_EQ(R.ReadBinaryData(u"blob"), std::vector<std::uint8_t>(30000, 0xA5));
      }},
     {"the same name in two keys is two values",
      [](TRegistry& R, const fs::path&) {
