@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 #include <QValidator>
 
-namespace quorvane::app {
 namespace {
 
 QString Q(const WideString& Text) { return QString::fromStdU16String(Text); }
@@ -74,6 +73,8 @@ class TypingLimit final : public QValidator {
 
 }  // namespace
 
+namespace quorvane::app {
+
 QStringList QtNameFilters(const WideString& Filter) {
   const QStringList Parts = Q(Filter).split(QLatin1Char('|'));
   QStringList Result;
@@ -88,10 +89,6 @@ QStringList QtNameFilters(const WideString& Filter) {
 
 }  // namespace quorvane::app
 
-using quorvane::app::CentreOnScreen;
-using quorvane::app::DisplayText;
-using quorvane::app::Q;
-
 void TQtDialogService::ShowError(const WideString& Caption, const WideString& Text) {
   QMessageBox Box(QMessageBox::Critical, Q(Caption), Q(Text), QMessageBox::Ok,
                   QApplication::activeWindow());
@@ -102,7 +99,7 @@ void TQtDialogService::ShowError(const WideString& Caption, const WideString& Te
 int TQtDialogService::TaskDialog(const TTaskDialogRequest& Request) {
   QMessageBox Box(QApplication::activeWindow());
   Box.setWindowTitle(Q(Request.Caption));
-  Box.setIcon(quorvane::app::BoxIcon(Request.Icon));
+  Box.setIcon(BoxIcon(Request.Icon));
   Box.setTextFormat(Qt::PlainText);
   Box.setText(DisplayText(Request.Title));
   Box.setInformativeText(DisplayText(Request.Text));
@@ -126,8 +123,8 @@ bool TQtDialogService::InputQuery(const TInputQueryRequest& Request, WideString&
   auto* Layout = new QVBoxLayout(&Dialog);
   auto* Prompt = new QLabel(Q(Request.Prompt), &Dialog);
   auto* Edit = new QLineEdit(&Dialog);
-  Edit->setValidator(new quorvane::app::TypingLimit(Edit, Request.MaxLength,
-                                                    static_cast<qsizetype>(Value.size())));
+  Edit->setValidator(
+      new TypingLimit(Edit, Request.MaxLength, static_cast<qsizetype>(Value.size())));
   Edit->setText(Q(Value));
   Edit->selectAll();
   Edit->setMinimumWidth(240);

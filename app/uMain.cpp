@@ -15,7 +15,6 @@
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
 
-namespace quorvane::app {
 namespace {
 
 constexpr int kColumnCount = 4;
@@ -68,16 +67,8 @@ QAction* NewItem(QMenu* Menu, const char* Name, const QString& Caption) {
 }
 
 }  // namespace
-}  // namespace quorvane::app
 
 using quorvane::app::Guard;
-using quorvane::app::kCaptionColumn;
-using quorvane::app::kColumnCount;
-using quorvane::app::kCommandColumn;
-using quorvane::app::kIconColumn;
-using quorvane::app::kNameColumn;
-using quorvane::app::Q;
-using quorvane::app::W;
 
 TfmMain::TfmMain(QWidget* AParent) : QWidget(AParent) {
   CreateForm();
@@ -111,15 +102,15 @@ void TfmMain::CreateForm() {
   pnButtons = new QWidget(this);
   pnButtons->setObjectName(QStringLiteral("pnButtons"));
   pnButtons->setGeometry(0, 218, 449, 41);
-  btClose = quorvane::app::NewButton("btClose", QStringLiteral("Close"), pnButtons, 8);
-  btApply = quorvane::app::NewButton("btApply", QStringLiteral("Apply"), pnButtons, 364);
-  btRefresh = quorvane::app::NewButton("btRefresh", QStringLiteral("Refresh"), pnButtons, 283);
+  btClose = NewButton("btClose", QStringLiteral("Close"), pnButtons, 8);
+  btApply = NewButton("btApply", QStringLiteral("Apply"), pnButtons, 364);
+  btRefresh = NewButton("btRefresh", QStringLiteral("Refresh"), pnButtons, 283);
 
   gbMenuItems = new QGroupBox(QStringLiteral("Context menu items for *.pas files"), this);
   gbMenuItems->setObjectName(QStringLiteral("gbMenuItems"));
   gbMenuItems->setGeometry(8, 8, 433, 204);
 
-  lwMenuItems = new quorvane::app::ReportList(gbMenuItems);
+  lwMenuItems = new ReportList(gbMenuItems);
   lwMenuItems->setObjectName(QStringLiteral("lwMenuItems"));
   lwMenuItems->setGeometry(16, 24, 401, 169);
   lwMenuItems->setColumnCount(kColumnCount);
@@ -144,15 +135,13 @@ void TfmMain::CreateForm() {
 
   pmMenuItems = new QMenu(this);
   pmMenuItems->setObjectName(QStringLiteral("pmMenuItems"));
-  miAdd = quorvane::app::NewItem(pmMenuItems, "miAdd", QStringLiteral("Add"));
-  miDelete = quorvane::app::NewItem(pmMenuItems, "miDelete", QStringLiteral("Delete"));
+  miAdd = NewItem(pmMenuItems, "miAdd", QStringLiteral("Add"));
+  miDelete = NewItem(pmMenuItems, "miDelete", QStringLiteral("Delete"));
   miSeparator = pmMenuItems->addSeparator();
   miSeparator->setObjectName(QStringLiteral("miSeparator"));
-  miEditCaption =
-      quorvane::app::NewItem(pmMenuItems, "miEditCaption", QStringLiteral("Caption..."));
-  miEditCommand =
-      quorvane::app::NewItem(pmMenuItems, "miEditCommand", QStringLiteral("Command..."));
-  miEditIcon = quorvane::app::NewItem(pmMenuItems, "miEditIcon", QStringLiteral("Icon..."));
+  miEditCaption = NewItem(pmMenuItems, "miEditCaption", QStringLiteral("Caption..."));
+  miEditCommand = NewItem(pmMenuItems, "miEditCommand", QStringLiteral("Command..."));
+  miEditIcon = NewItem(pmMenuItems, "miEditIcon", QStringLiteral("Icon..."));
 
   odIcon = new TOpenDialog(&FComponents);
   odIcon->SetName(u"odIcon");
@@ -224,8 +213,8 @@ void TfmMain::btRefreshClick() {
   Rows.reserve(Items.Count());
   for (int I = 0; I < Items.Count(); ++I) {
     const TContextMenuItem& Item = *Items[I];
-    Rows.append(quorvane::app::NewRow(Q(Item.Name()), Q(Item.Caption().ToWide()),
-                                      Q(Item.Command().ToWide()), Q(Item.Icon())));
+    Rows.append(NewRow(Q(Item.Name()), Q(Item.Caption().ToWide()), Q(Item.Command().ToWide()),
+                       Q(Item.Icon())));
   }
   lwMenuItems->addTopLevelItems(Rows);
   btApply->setEnabled(false);
@@ -252,7 +241,7 @@ void TfmMain::btCloseClick() { close(); }
 void TfmMain::lwMenuItemsChange() { btApply->setEnabled(true); }
 
 void TfmMain::pmMenuItemsPopup() {
-  const bool HasRow = quorvane::app::SelectedRow(*lwMenuItems) != nullptr;
+  const bool HasRow = SelectedRow(*lwMenuItems) != nullptr;
   miDelete->setEnabled(HasRow);
   miEditCaption->setEnabled(HasRow);
   miEditCommand->setEnabled(HasRow);
@@ -261,13 +250,12 @@ void TfmMain::pmMenuItemsPopup() {
 
 void TfmMain::miAddClick() {
   const int Number = lwMenuItems->topLevelItemCount() + 1;
-  lwMenuItems->addTopLevelItem(
-      quorvane::app::NewRow(QStringLiteral("Item%1").arg(Number), {}, {}, {}));
+  lwMenuItems->addTopLevelItem(NewRow(QStringLiteral("Item%1").arg(Number), {}, {}, {}));
 }
 
 void TfmMain::miDeleteClick() {
   // The command is disabled without a selected row; called anyway, it does nothing.
-  delete quorvane::app::SelectedRow(*lwMenuItems);
+  delete SelectedRow(*lwMenuItems);
 }
 
 void TfmMain::miEditCaptionClick() {
@@ -279,14 +267,14 @@ void TfmMain::miEditCommandClick() {
 }
 
 void TfmMain::EditSubItem(int Column, const char16_t* ACaption, const char16_t* APrompt) {
-  QTreeWidgetItem* Row = quorvane::app::SelectedRow(*lwMenuItems);
+  QTreeWidgetItem* Row = SelectedRow(*lwMenuItems);
   if (Row == nullptr) return;
   WideString Value = W(Row->text(Column));
   if (InputQuery(ACaption, APrompt, Value) && !Value.empty()) Row->setText(Column, Q(Value));
 }
 
 void TfmMain::miEditIconClick() {
-  QTreeWidgetItem* Row = quorvane::app::SelectedRow(*lwMenuItems);
+  QTreeWidgetItem* Row = SelectedRow(*lwMenuItems);
   if (Row == nullptr) return;
   odIcon->SetFileName(W(Row->text(kIconColumn)));
   if (odIcon->Execute()) Row->setText(kIconColumn, Q(odIcon->FileName()));

@@ -5,7 +5,6 @@
 
 #include "platform/Registry.h"
 
-namespace quorvane::component {
 namespace {
 
 constexpr char16_t kIconValue[] = u"icon";
@@ -40,14 +39,6 @@ WideString ReadIfExists(TRegistry& Reg, const WideString& Name) {
 }
 
 }  // namespace
-}  // namespace quorvane::component
-
-using quorvane::component::DecimalText;
-using quorvane::component::HasOnlyAsciiAlnum;
-using quorvane::component::kDefaultValue;
-using quorvane::component::kIconValue;
-using quorvane::component::OpenForReading;
-using quorvane::component::ReadIfExists;
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
