@@ -27,9 +27,11 @@ constexpr std::uint32_t kQueryValue = 0x0001;
 constexpr std::uint32_t kSetValue = 0x0002;
 constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
 
-// The real registry's limits: a key name of at most 255 characters, 512 levels of keys.
+// The real registry's limits: a key name of at most 255 characters, 512 levels of keys, a
+// value name of at most 16,383 characters.
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kMaxValueNameLength = 16383;
 
 // Marks a database as a registry store ("QRG1"), so that another program's database is
 // recognised and left alone.
@@ -248,6 +250,9 @@ WideString FromLittleEndian(const void* Data, int Size) {
   }
   return Out;
 }
+
+// The registry takes names and paths as NUL-terminated strings: they end at their first NUL.
+std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
 
 // The components of a path. Empty ones, from doubled or trailing backslashes, are skipped as
 // in Wine's registry; a path that starts with a backslash is refused, as RegCreateKeyExW
@@ -785,6 +790,7 @@ bool StoreBackend::KeyAlive(std::int64_t Id) {
 
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                              std::unique_ptr<KeyHandle>& Result) {
+  Path = UpToNul(Path);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
   // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
@@ -801,6 +807,7 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
 
 Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                                std::unique_ptr<KeyHandle>& Result) {
+  Path = UpToNul(Path);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
@@ -893,6 +900,7 @@ Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) 
 
 Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
                                 std::vector<std::uint8_t>& Data) {
+  Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Folded(Name, FFoldedName);
@@ -926,8 +934,10 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
 
 Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
                               const std::uint8_t* Data, std::size_t Size) {
+  Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (Name.size() > kMaxValueNameLength) return kInvalidParameter;
   BeginWrite();
   LittleEndian(Name, FName);
   Folded(Name, FFoldedName);
@@ -941,6 +951,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
 }
 
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
+  Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kSetValue)) return kAccessDenied;
   BeginWrite();
@@ -956,6 +967,7 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
 }
 
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
+  Path = UpToNul(Path);
   if (!FindHive(Root)) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   // A hive cannot be deleted.

@@ -533,6 +533,33 @@ TEST_F(RegistryTest, KeyNamesUpTo255Characters) {
   EXPECT_TRUE(Reg->ValueExists(WideString(1000, u'V')));
 }
 
+TEST_F(RegistryTest, ValueNamesUpTo16383Characters) {
+  auto Reg = Accessor();
+  ASSERT_TRUE(Reg->OpenKey(Base, true));
+  Reg->WriteString(WideString(16383, u'v'), u"x");
+  EXPECT_TRUE(Reg->ValueExists(WideString(16383, u'V')));
+  EXPECT_THROW(Reg->WriteString(WideString(16384, u'w'), u"x"), ERegistryException);
+  EXPECT_EQ(ValueNames(Base).size(), 1u);
+}
+
+// The system takes names as NUL-terminated strings: a name ends at its first NUL.
+TEST_F(RegistryTest, ANulEndsKeyAndValueNames) {
+  using namespace std::string_literals;
+  auto Reg = Accessor();
+  ASSERT_TRUE(Reg->OpenKey(Base + u"\\x\0y"s, true));
+  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x"));
+  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x\0z"s));
+  EXPECT_EQ(U8(KeyNames(Base)), U8(TStringList{u"x"}));
+
+  ASSERT_TRUE(Reg->OpenKey(Base, false));
+  Reg->WriteString(u"n\0m"s, u"1");
+  EXPECT_TRUE(Reg->ValueExists(u"n"));
+  EXPECT_TRUE(Reg->ValueExists(u"n\0other"s));
+  EXPECT_EQ(U8(ValueNames(Base)), U8(TStringList{u"n"}));
+  EXPECT_TRUE(Reg->DeleteValue(u"n\0gone"s));
+  EXPECT_FALSE(Reg->ValueExists(u"n"));
+}
+
 TEST_F(RegistryTest, KeysNestUpTo512Levels) {
   // Built a few levels per call: one call need not create more than 32 levels.
   WideString Path = Base;

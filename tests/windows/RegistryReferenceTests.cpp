@@ -1,6 +1,6 @@
 // Behaviour of the real registry, as Wine's implementation of it shows, in which the embedded
-// store differs: collation of subkeys and values, case folding, the limits of names and depth,
-// and names with a NUL in them. Only TRegistry is used, so that the same cases can hold the store
+// store differs: collation of subkeys and values, case folding, and the limits of key names and
+// depth. Only TRegistry is used, so that the same cases can hold the store
 // to it.
 #include <gtest/gtest.h>
 
@@ -129,33 +129,6 @@ TEST_F(RegistryReference, KeyNamesUpTo256Characters) {
   EXPECT_TRUE(Accessor()->KeyExists(Base + u"\\" + WideString(256, u'K')));
   EXPECT_FALSE(Accessor()->OpenKey(Base + u"\\" + WideString(257, u'k'), true));
   EXPECT_EQ(KeyNames(Base).size(), 1u);
-}
-
-TEST_F(RegistryReference, ValueNamesUpTo16383Characters) {
-  auto Reg = Accessor();
-  ASSERT_TRUE(Reg->OpenKey(Base, true));
-  Reg->WriteString(WideString(16383, u'v'), u"x");
-  EXPECT_TRUE(Reg->ValueExists(WideString(16383, u'V')));
-  EXPECT_THROW(Reg->WriteString(WideString(16384, u'w'), u"x"), ERegistryException);
-  EXPECT_EQ(ValueNames(Base).size(), 1u);
-}
-
-// The system takes names as NUL-terminated strings: a name ends at its first NUL.
-TEST_F(RegistryReference, ANulEndsKeyAndValueNames) {
-  using namespace std::string_literals;
-  auto Reg = Accessor();
-  ASSERT_TRUE(Reg->OpenKey(Base + u"\\x\0y"s, true));
-  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x"));
-  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x\0z"s));
-  EXPECT_EQ(U8(KeyNames(Base)), U8(TStringList{u"x"}));
-
-  ASSERT_TRUE(Reg->OpenKey(Base, false));
-  Reg->WriteString(u"n\0m"s, u"1");
-  EXPECT_TRUE(Reg->ValueExists(u"n"));
-  EXPECT_TRUE(Reg->ValueExists(u"n\0other"s));
-  EXPECT_EQ(U8(ValueNames(Base)), U8(TStringList{u"n"}));
-  EXPECT_TRUE(Reg->DeleteValue(u"n\0gone"s));
-  EXPECT_FALSE(Reg->ValueExists(u"n"));
 }
 
 TEST_F(RegistryReference, KeysNestDeeperThan512Levels) {
