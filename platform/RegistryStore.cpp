@@ -53,9 +53,10 @@ struct Hive {
 };
 constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
 
-// Names are stored twice: as given (UTF-16LE) and upcased per UTF-16 unit as UTF-16BE, so
-// that the BLOB order of the upcased name is the order in which the registry enumerates
-// subkeys. A key's path is the upcased names from the root down, joined by backslashes.
+// Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (RegistryFold) as
+// UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
+// enumerates subkeys and values. A key's path is the folded names from the root down, joined
+// by backslashes.
 constexpr char kCreateSchema[] = R"sql(
 CREATE TABLE registry_keys(
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -115,7 +116,7 @@ constexpr const char* kSqlText[kSqlCount] = {
     " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)",
     "SELECT 1 FROM registry_keys WHERE id = ?1",
     "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded",
-    "SELECT name FROM registry_values WHERE key = ?1 ORDER BY id",
+    "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded",
     "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2",
     // An existing value keeps its name as first written and its place in the enumeration.
     "INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
@@ -216,14 +217,22 @@ WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
   throw ERegistryException(Message + Cause);
 }
 
+// How the registry compares names: a unit becomes its simple lower case when that maps back to
+// it, so that a sign whose lower case belongs to another capital (kelvin, ohm, title-case
+// digraphs) stays apart; dotless i, long s and final sigma fold to nothing else.
+char16_t RegistryFold(char16_t C) {
+  const char16_t Lower = WideLowerChar(C);
+  return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
+}
+
 void AppendFolded(Bytes& Out, std::u16string_view Name) {
   const std::size_t Start = Out.size();
   Out.resize(Start + 2 * Name.size());
   char* P = Out.data() + Start;
   for (const char16_t C : Name) {
-    const char16_t U = WideUpperChar(C);
-    *P++ = static_cast<char>(U >> 8);
-    *P++ = static_cast<char>(U & 0xFF);
+    const char16_t F = RegistryFold(C);
+    *P++ = static_cast<char>(F >> 8);
+    *P++ = static_cast<char>(F & 0xFF);
   }
 }
 

@@ -4,6 +4,24 @@ import pathlib
 import unicodedata
 
 
+def simple_upper(ch):
+    r = ch.upper()
+    if len(r) == 1:
+        return r
+    # Python gives the full mapping; where it has several characters, the simple one is the
+    # title case when that is a single character mapping back (the Greek iota subscripts).
+    t = ch.title()
+    return t if len(t) == 1 and t != ch and t.lower() == ch else ch
+
+
+def simple_lower(ch):
+    r = ch.lower()
+    if len(r) == 1:
+        return r
+    # Only capital I with dot above lowers to two characters; its simple lower case is "i".
+    return r[0] if ch == "\u0130" else ch
+
+
 def simple(fn):
     m = {}
     for c in range(0x10000):
@@ -52,5 +70,5 @@ struct CaseRange {{
 
 """
 out = pathlib.Path(__file__).resolve().parent.parent / "platform" / "CaseTables.inc"
-out.write_text(header + emit("kUpperRanges", ranges(simple(str.upper))) + "\n"
-               + emit("kLowerRanges", ranges(simple(str.lower))) + "\n}  // namespace quorvane::text\n")
+out.write_text(header + emit("kUpperRanges", ranges(simple(simple_upper))) + "\n"
+               + emit("kLowerRanges", ranges(simple(simple_lower))) + "\n}  // namespace quorvane::text\n")

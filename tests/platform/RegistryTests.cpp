@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,8 @@ struct CaseCase {
   bool Same;
 };
 
+void PrintTo(const CaseCase& C, std::ostream* Os) { *Os << C.Label; }
+
 class NameCase : public RegistryTest, public ::testing::WithParamInterface<CaseCase> {};
 
 TEST_P(NameCase, KeyNames) {
@@ -190,33 +193,51 @@ const CaseCase kCaseCases[] = {
     {"DotlessDifferentFromDotted", u"i", u"\u0130", false},
     {"DifferentLetters", u"a", u"b", false},
     {"DigitsAndSigns", u"1-2_3", u"1-2_3", true},
+    // A unit folds to its simple lower case when that maps back to it.
+    {"DotlessIIsNoI", u"\u0131", u"I", false},
+    {"LongSIsNoS", u"\u017F", u"s", false},
+    {"FinalSigmaIsNoSigma", u"\u03C2", u"\u03C3", false},
+    {"MicroSignIsNoMu", u"\u00B5", u"\u03BC", false},
+    {"BetaSymbolIsNoBeta", u"\u03D0", u"\u03B2", false},
+    {"YpogegrammeniIsNoIota", u"\u0345", u"\u03B9", false},
+    {"TitlecaseDzIsNoSmallDz", u"\u01C5", u"\u01C6", false},
+    {"TitlecaseDzIsNoCapitalDz", u"\u01C5", u"\u01C4", false},
+    {"KelvinSignIsNoK", u"\u212A", u"k", false},
+    {"OhmSignIsNoOmega", u"\u2126", u"\u03C9", false},
+    {"AngstromSignIsNoARing", u"\u212B", u"\u00E5", false},
+    {"CapitalSharpSIsNoSharpS", u"\u1E9E", u"\u00DF", false},
+    {"ThetaSymbolIsNoTheta", u"\u03F4", u"\u03B8", false},
+    {"GreekTitlecaseFoldsToSmall", u"\u1F88", u"\u1F80", true},
+    {"CapitalDzFoldsToSmall", u"\u01C4", u"\u01C6", true},
+    {"DeseretIsNotFolded", u"\U00010400", u"\U00010428", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Registry, NameCase, ::testing::ValuesIn(kCaseCases),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
-TEST_F(RegistryTest, SubKeysEnumerateInCaseInsensitiveCodeUnitOrder) {
-  // Created in an order unlike the enumeration; "ab" after "a" (shorter first), letters
-  // without regard to case, and UTF-16 code units, not code points, decide. (Signs between
-  // "Z" and "a" are left out: the store sorts them as Windows does, Wine otherwise.)
-  const TStringList Created = {u"b", u"Zeta",       u"alpha",  u"\u00e4rger", u"ab",
-                               u"a", u"\U0001F600", u"\uFFFD", u"\uE000",     u"1"};
-  const TStringList Expected = {u"1",    u"a",          u"ab",         u"alpha",  u"b",
+// Names compare by their lower-case code units, the shorter first: the signs between "Z" and
+// "a" come before every letter.
+TEST_F(RegistryTest, SubKeysEnumerateInLowerCaseOrder) {
+  const TStringList Created = {u"b", u"_x", u"Zeta",       u"alpha",  u"\u00e4rger", u"ab",
+                               u"a", u"[q", u"\U0001F600", u"\uFFFD", u"\uE000"};
+  const TStringList Expected = {u"[q",   u"_x",         u"a",          u"ab",     u"alpha", u"b",
                                 u"Zeta", u"\u00e4rger", u"\U0001F600", u"\uE000", u"\uFFFD"};
   for (const auto& Name : Created) Create(Base + u"\\" + Name);
   EXPECT_EQ(U8(KeyNames(Base)), U8(Expected));
 }
 
-TEST_F(RegistryTest, ValuesEnumerateOncePerName) {
-  auto Reg = Accessor();
-  ASSERT_TRUE(Reg->OpenKey(Base, true));
-  for (const char16_t* Name : {u"z", u"", u"a", u"M"}) Reg->WriteString(Name, u"1");
-  Reg->WriteString(u"Z", u"2");
-  TStringList Names{u"stale"};
-  Reg->GetValueNames(Names);
-  // In the order written on Windows and in the store, sorted in Wine.
-  std::sort(Names.begin(), Names.end());
-  EXPECT_EQ(U8(Names), U8(TStringList{u"", u"M", u"a", u"z"}));
+// Values enumerate in the same order as subkeys, not in the order written.
+TEST_F(RegistryTest, ValuesEnumerateInLowerCaseOrder) {
+  {
+    auto Reg = Accessor();
+    ASSERT_TRUE(Reg->OpenKey(Base, true));
+    for (const char16_t* Name : {u"z", u"", u"a", u"M", u"[", u"_", u"\u00e4", u"B"}) {
+      Reg->WriteString(Name, u"1");
+    }
+    Reg->WriteString(u"Z", u"2");
+  }
+  EXPECT_EQ(U8(ValueNames(Base)),
+            U8(TStringList{u"", u"[", u"_", u"a", u"B", u"M", u"z", u"\u00e4"}));
 }
 
 TEST_F(RegistryTest, HasSubKeysAndListsAreReplaced) {

@@ -619,32 +619,7 @@ TEST_F(Store, AReadSeesCommitsOfOtherThreadsAndProcessesSinceTheLastRead) {
   for (const int Fd : {Go[0], Go[1], Done[0], Done[1]}) ::close(Fd);
 }
 
-// Where Wine's registry and Windows differ, the store follows Windows.
-TEST_F(Store, SubKeysSortByUpcasedNamesAsOnWindows) {
-  for (const char16_t* Name : {u"_x", u"a", u"`", u"Zeta", u"[q"}) {
-    Accessor A(Path);
-    ASSERT_TRUE(A.Reg.OpenKey(WideString(u".o\\") + Name, true));
-  }
-  Accessor A(Path);
-  ASSERT_TRUE(A.Reg.OpenKeyReadOnly(u".o"));
-  TStringList Names;
-  A.Reg.GetKeyNames(Names);
-  // Upcased, "Z" (0x5A) comes before "[", "_" and "`"; Wine compares lower-cased names.
-  const TStringList Expected = {u"a", u"Zeta", u"[q", u"_x", u"`"};
-  EXPECT_EQ(Names, Expected);
-}
-
-TEST_F(Store, ValuesEnumerateInTheOrderWrittenAsOnWindows) {
-  Accessor A(Path);
-  ASSERT_TRUE(A.Reg.OpenKey(u".o", true));
-  for (const char16_t* Name : {u"z", u"", u"a", u"M"}) A.Reg.WriteString(Name, u"1");
-  A.Reg.WriteString(u"Z", u"2");  // rewriting keeps the place and the first spelling
-  TStringList Names;
-  A.Reg.GetValueNames(Names);
-  const TStringList Expected = {u"z", u"", u"a", u"M"};
-  EXPECT_EQ(Names, Expected);
-}
-
+// The documented limits, which Wine's registry goes beyond: the store keeps them.
 TEST_F(Store, KeyNamesAreLimitedTo255CharactersAsOnWindows) {
   Accessor A(Path);
   EXPECT_TRUE(A.Reg.OpenKey(u".o\\" + WideString(255, u'k'), true));

@@ -95,7 +95,9 @@ TEST(Utf8, RoundTripsAndReplacesWhatItCannotHold) {
   EXPECT_EQ(WideToUtf8(Text), "a\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80");
   EXPECT_EQ(Utf8ToWide(WideToUtf8(Text)), Text);
   EXPECT_EQ(WideToUtf8(WideString(1, char16_t(0xD800))), "\xEF\xBF\xBD");
-  EXPECT_EQ(Utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+  EXPECT_EQ(Utf8ToWide("a\xFF"
+                       "b"),
+            u"a\uFFFDb");
   EXPECT_EQ(Utf8ToWide("\xC0\x80"), u"\uFFFD\uFFFD");  // overlong NUL
 }
 
@@ -116,6 +118,10 @@ TEST(CaseMapping, SimpleMappingsBeyondAscii) {
   }
   EXPECT_EQ(WideUpperChar(u'\u03C2'), u'\u03A3');  // final sigma
   EXPECT_EQ(WideUpperChar(u'\u00DF'), u'\u00DF');  // no one-to-one upper case
+  // Simple mappings where the full ones take several characters.
+  EXPECT_EQ(WideUpperChar(u'\u1F80'), u'\u1F88');
+  EXPECT_EQ(WideUpperChar(u'\u1FB3'), u'\u1FBC');
+  EXPECT_EQ(WideLowerChar(u'\u0130'), u'i');
   EXPECT_EQ(WideUpperChar(u'_'), u'_');
   EXPECT_EQ(WideUpperChar(u'\u0100'), u'\u0100');  // already upper, odd stride row
   EXPECT_EQ(WideUpperCase(u"Stra\u00DFe \u00E4"), u"STRA\u00DFE \u00C4");
