@@ -24,6 +24,9 @@ export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
 # a reader of our output waiting after the tests end: give them none.
 [ -f "$WINEPREFIX/system.reg" ] || echo "-- creating the Wine prefix (once)"
 mkdir -p "$WINEPREFIX"
+# A server left running on this private prefix (a run that was stopped) would refuse the new one.
+wineserver -k </dev/null >/dev/null 2>&1 || true
+wineserver -w </dev/null >/dev/null 2>&1 || true
 wineserver -p </dev/null >/dev/null 2>&1
 trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
 # Makes the prefix when missing, and starts its services here, where their output goes nowhere.
