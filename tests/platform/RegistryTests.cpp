@@ -268,6 +268,8 @@ struct TypedCase {
   Bytes Binary;
 };
 
+void PrintTo(const TypedCase& C, std::ostream* Os) { *Os << C.Label; }
+
 class TypedValue : public RegistryTest, public ::testing::WithParamInterface<TypedCase> {};
 
 TEST_P(TypedValue, RoundTripsWithItsType) {
@@ -348,6 +350,8 @@ struct RawCase {
   const char* Text;
 };
 
+void PrintTo(const RawCase& C, std::ostream* Os) { *Os << C.Label; }
+
 class RawString : public RegistryTest, public ::testing::WithParamInterface<RawCase> {};
 
 TEST_P(RawString, ReadsUpToTheFirstNul) {
@@ -426,6 +430,8 @@ struct AccessCase {
   bool CanWrite;
   bool CanEnumerate;
 };
+
+void PrintTo(const AccessCase& C, std::ostream* Os) { *Os << C.Label; }
 
 class AccessMask : public RegistryTest, public ::testing::WithParamInterface<AccessCase> {};
 

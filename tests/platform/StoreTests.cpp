@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <string>
 #include <thread>
@@ -183,6 +184,8 @@ struct LocationCase {
   const char* Expected;
 };
 
+void PrintTo(const LocationCase& C, std::ostream* Os) { *Os << C.Label; }
+
 class Location : public ::testing::TestWithParam<LocationCase> {};
 
 TEST_P(Location, IsResolvedFromTheEnvironment) {
@@ -268,6 +271,8 @@ struct UnusableCase {
   std::function<void(const fs::path&)> Make;
   const char* Cause;
 };
+
+void PrintTo(const UnusableCase& C, std::ostream* Os) { *Os << C.Label; }
 
 fs::path MakeValidStore(const fs::path& Path, int Keys) {
   OnOwnThread([&] {

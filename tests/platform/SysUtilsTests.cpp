@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -15,6 +16,8 @@ struct FloatCase {
   const char16_t* Point;
   const char16_t* Comma;
 };
+
+void PrintTo(const FloatCase& C, std::ostream* Os) { *Os << C.Label; }
 
 class FloatFormat : public ::testing::TestWithParam<FloatCase> {};
 
@@ -57,7 +60,9 @@ TEST(FloatFormat, UsesTheProcessSettings) {
 TEST(Exception, WhatIsTheMessageInUtf8) {
   const Exception E(u"Gr\u00F6\u00DFe \u20AC");
   EXPECT_EQ(E.Message(), u"Gr\u00F6\u00DFe \u20AC");
-  EXPECT_STREQ(E.what(), "Gr\xC3\xB6\xC3\x9F" "e \xE2\x82\xAC");
+  EXPECT_STREQ(E.what(),
+               "Gr\xC3\xB6\xC3\x9F"
+               "e \xE2\x82\xAC");
   const EFileNotFoundException F(u"x");
   const Exception& Base = F;
   EXPECT_EQ(Base.Message(), u"x");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "platform/CaseTables.inc"
@@ -12,6 +13,8 @@ struct NarrowCase {
   WideString Wide;
   std::string Narrow;
 };
+
+void PrintTo(const NarrowCase& C, std::ostream* Os) { *Os << C.Label; }
 
 class NarrowConversion : public ::testing::TestWithParam<NarrowCase> {};
 
@@ -50,6 +53,8 @@ struct ShortCase {
   WideString Wide;
   std::size_t Bytes;
 };
+
+void PrintTo(const ShortCase& C, std::ostream* Os) { *Os << C.Label; }
 
 class ShortStringCut : public ::testing::TestWithParam<ShortCase> {};
 
