@@ -10,6 +10,7 @@
 #include "component/uFileCtrls.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/Throws.h"
 
 namespace {
 
@@ -109,12 +110,7 @@ TEST_P(ItemNameTest, AcceptsOrRejectsWithItsMessage) {
     EXPECT_EQ(Item->Name(), WideString(C.Value));
     return;
   }
-  try {
-    Item->SetName(C.Value);
-    FAIL() << "no exception";
-  } catch (const EInvalidItemName& E) {
-    EXPECT_EQ(E.Message(), WideString(C.Error));
-  }
+  EXPECT_EQ(MessageOf<EInvalidItemName>([&] { Item->SetName(C.Value); }), WideString(C.Error));
   EXPECT_EQ(Item->Name(), WideString(u"before"));
 }
 
@@ -173,12 +169,8 @@ TEST_P(ItemIconTest, AcceptsAnExistingFileOrNothing) {
     EXPECT_EQ(Item->Icon(), Value);
     return;
   }
-  try {
-    Item->SetIcon(Value);
-    FAIL() << "no exception";
-  } catch (const EFileNotFoundException& E) {
-    EXPECT_EQ(E.Message(), u"Icon file not found: \"" + Value + u"\"");
-  }
+  EXPECT_EQ(MessageOf<EFileNotFoundException>([&] { Item->SetIcon(Value); }),
+            u"Icon file not found: \"" + Value + u"\"");
   EXPECT_EQ(Item->Icon(), Before);
 }
 
@@ -238,12 +230,8 @@ TEST_P(SetExtTest, ChecksStoresAndReloadsOnlyOnChange) {
   Menu.Items().Add()->SetName(u"marker");
 
   if (C.Invalid) {
-    try {
-      Menu.SetExt(ShortString(Expand(C.Value)));
-      FAIL() << "no exception";
-    } catch (const EInvalidExt& E) {
-      EXPECT_EQ(E.Message(), WideString(u"Invalid file extension value"));
-    }
+    EXPECT_EQ(MessageOf<EInvalidExt>([&] { Menu.SetExt(ShortString(Expand(C.Value))); }),
+              WideString(u"Invalid file extension value"));
   } else {
     Menu.SetExt(ShortString(Expand(C.Value)));
   }
@@ -315,12 +303,8 @@ TEST_P(SetAliasTest, AcceptsLettersAndDigitsOrNothing) {
   Menu.Items().Add()->SetName(u"marker");
   const ShortString Value = ShortString::FromBytes(C.Value);
   if (C.Invalid) {
-    try {
-      Menu.SetAlias(Value);
-      FAIL() << "no exception";
-    } catch (const EInvalidAlias& E) {
-      EXPECT_EQ(E.Message(), WideString(u"Invalid extension alias value"));
-    }
+    EXPECT_EQ(MessageOf<EInvalidAlias>([&] { Menu.SetAlias(Value); }),
+              WideString(u"Invalid extension alias value"));
     EXPECT_EQ(Menu.Alias(), ShortString(u"Old1"));
   } else {
     Menu.SetAlias(Value);

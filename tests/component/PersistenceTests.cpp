@@ -14,6 +14,7 @@
 #include "platform/Registry.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/Throws.h"
 
 namespace {
 
@@ -315,12 +316,8 @@ TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
     EXPECT_EQ(Fired, 3);
     return;
   }
-  try {
-    Menu.LoadFromRegistry();
-    FAIL() << "no exception";
-  } catch (const EFileNotFoundException& E) {
-    EXPECT_EQ(E.Message(), u"Icon file not found: \"" + Icon + u"\"");
-  }
+  EXPECT_EQ(MessageOf<EFileNotFoundException>([&] { Menu.LoadFromRegistry(); }),
+            u"Icon file not found: \"" + Icon + u"\"");
   EXPECT_EQ(Menu.Alias(), ShortString(u"Replaced"));
   ASSERT_EQ(Names(Menu), (std::vector<WideString>{u"a1", u"b2"}));
   const TContextMenuItem& Failing = *Menu.Items()[1];
@@ -376,12 +373,7 @@ TEST_P(LoadBadType, ANonStringValueEndsTheLoadWithTheGermanMessage) {
   Menu.SetExt(ShortString(Ext));
   Menu.SetAlias(ShortString(u"Kept"));
   Menu.Items().Add();
-  try {
-    Menu.LoadFromRegistry();
-    FAIL() << "no exception";
-  } catch (const ERegistryException& E) {
-    EXPECT_EQ(E.Message(), WideString(C.Message));
-  }
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.LoadFromRegistry(); }), WideString(C.Message));
   EXPECT_EQ(Menu.Items().Count(), C.EntriesBefore);
   EXPECT_EQ(Menu.Alias(), ShortString(u"Kept"));
 }
@@ -456,12 +448,8 @@ TEST_F(Persistence, AnExtensionKeyThatCannotBeCreatedFailsTheFirstWrite) {
   AddEntry(Menu, u"open", u"Open", u"ed.exe");
   int Fired = 0;
   Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
-  try {
-    Menu.SaveToRegistry();
-    FAIL() << "no exception";
-  } catch (const ERegistryException& E) {
-    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
-  }
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }),
+            WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
   EXPECT_EQ(Fired, 0);
   EXPECT_FALSE(HasKey(ExtStrToRegKey(Long)));
 }
@@ -475,12 +463,8 @@ TEST_F(Persistence, AFailedSaveKeepsWhatWasWrittenBefore) {
   AddEntry(Menu, u"third", u"Third", u"third.exe");
   int Fired = 0;
   Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
-  try {
-    Menu.SaveToRegistry();
-    FAIL() << "no exception";
-  } catch (const ERegistryException& E) {
-    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
-  }
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }),
+            WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
   EXPECT_EQ(Fired, 1);
   EXPECT_EQ(GetString(ExtKey, u""), WideString(u"Written"));
   EXPECT_EQ(GetString(CommandKey(u"first"), u""), WideString(u"first.exe"));

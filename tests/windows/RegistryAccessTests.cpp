@@ -8,6 +8,7 @@
 #include "component/uFileCtrls.h"
 #include "platform/Registry.h"
 #include "tests/support/TestRegistry.h"
+#include "tests/support/Throws.h"
 #include "tests/windows/KeySecurity.h"
 
 namespace {
@@ -66,12 +67,8 @@ TEST_F(RefusedKeys, ASaveWhoseExtensionKeyIsRefusedFailsItsFirstWrite) {
   Item->SetName(u"open");
   int Fired = 0;
   Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
-  try {
-    Menu.SaveToRegistry();
-    FAIL() << "no exception";
-  } catch (const ERegistryException& E) {
-    EXPECT_EQ(E.Message(), WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
-  }
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }),
+            WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
   EXPECT_EQ(Fired, 0);
 }
 
