@@ -23,13 +23,13 @@ namespace {
 namespace fs = std::filesystem;
 using namespace quorvane::registry;
 
-// Names compared upcased per UTF-16 unit with WideUpperChar, as the store compares them.
+// Names compared per UTF-16 unit folded with WideFoldChar, as the store compares them.
 struct CaseLess {
   bool operator()(const WideString& A, const WideString& B) const noexcept {
     const std::size_t N = std::min(A.size(), B.size());
     for (std::size_t I = 0; I < N; ++I) {
-      const char16_t X = WideUpperChar(A[I]);
-      const char16_t Y = WideUpperChar(B[I]);
+      const char16_t X = WideFoldChar(A[I]);
+      const char16_t Y = WideFoldChar(B[I]);
       if (X != Y) return X < Y;
     }
     return A.size() < B.size();

@@ -53,7 +53,7 @@ struct Hive {
 };
 constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
 
-// Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (RegistryFold) as
+// Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (WideFoldChar) as
 // UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
 // enumerates subkeys and values. A key's path is the folded names from the root down, joined
 // by backslashes.
@@ -217,20 +217,12 @@ WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly) {
   throw ERegistryException(Message + Cause);
 }
 
-// How the registry compares names: a unit becomes its simple lower case when that maps back to
-// it, so that a sign whose lower case belongs to another capital (kelvin, ohm, title-case
-// digraphs) stays apart; dotless i, long s and final sigma fold to nothing else.
-char16_t RegistryFold(char16_t C) {
-  const char16_t Lower = WideLowerChar(C);
-  return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
-}
-
 void AppendFolded(Bytes& Out, std::u16string_view Name) {
   const std::size_t Start = Out.size();
   Out.resize(Start + 2 * Name.size());
   char* P = Out.data() + Start;
   for (const char16_t C : Name) {
-    const char16_t F = RegistryFold(C);
+    const char16_t F = WideFoldChar(C);
     *P++ = static_cast<char>(F >> 8);
     *P++ = static_cast<char>(F & 0xFF);
   }

@@ -135,6 +135,11 @@ char16_t WideLowerChar(char16_t C) noexcept {
   return MapCase(quorvane::text::kLowerRanges, C);
 }
 
+char16_t WideFoldChar(char16_t C) noexcept {
+  const char16_t Lower = WideLowerChar(C);
+  return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
+}
+
 WideString WideUpperCase(std::u16string_view Text) {
   WideString Out(Text);
   for (auto& C : Out) C = WideUpperChar(C);

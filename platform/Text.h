@@ -66,5 +66,9 @@ class ShortString {
 // case-insensitive comparisons of names use them.
 [[nodiscard]] char16_t WideUpperChar(char16_t C) noexcept;
 [[nodiscard]] char16_t WideLowerChar(char16_t C) noexcept;
+// How the registry compares names: a unit becomes its simple lower case when that maps back
+// to it, so a sign whose lower case belongs to another capital (kelvin, ohm, title-case
+// digraphs) stays apart, and dotless i, long s and final sigma fold to nothing else.
+[[nodiscard]] char16_t WideFoldChar(char16_t C) noexcept;
 [[nodiscard]] WideString WideUpperCase(std::u16string_view Text);
 [[nodiscard]] WideString WideLowerCase(std::u16string_view Text);

@@ -111,6 +111,20 @@ struct CaseMapping {
   char16_t Upper;
 };
 
+TEST(CaseMapping, FoldKeepsApartWhatDoesNotMapBack) {
+  const CaseMapping kFolds[] = {
+      {u'a', u'A'},           {u'\u00E4', u'\u00C4'}, {u'\u03C3', u'\u03A3'},
+      {u'\u1F80', u'\u1F88'}, {u'\u01C6', u'\u01C4'}, {u'_', u'_'},
+  };
+  for (const auto& F : kFolds) {
+    EXPECT_EQ(WideFoldChar(F.Upper), F.Lower) << int(F.Upper);
+    EXPECT_EQ(WideFoldChar(F.Lower), F.Lower) << int(F.Lower);
+  }
+  for (const char16_t Stays : {u'\u212A', u'\u2126', u'\u01C5', u'\u0131', u'\u017F', u'\u03C2'}) {
+    EXPECT_EQ(WideFoldChar(Stays), Stays) << int(Stays);
+  }
+}
+
 TEST(CaseMapping, SimpleMappingsBeyondAscii) {
   const CaseMapping kPairs[] = {
       {u'a', u'A'},           {u'z', u'Z'},           {u'\u00E4', u'\u00C4'},
