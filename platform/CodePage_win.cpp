@@ -1,11 +1,5 @@
 // On Windows the narrow code page is the system's ANSI code page, with its own default
 // character.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <string>

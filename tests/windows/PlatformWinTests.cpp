@@ -1,11 +1,5 @@
 // The Win32 side of the platform seams: the ANSI code page, the file test, the locale's decimal
 // separator and the executable's name.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
 #include <windows.h>
 
 #include <gtest/gtest.h>
