@@ -5,6 +5,7 @@
 // quorvane::app::Guard (app/Guard.h), so that nothing a handler raises reaches the event loop.
 // No toolkit header here or in FormLogic.cpp.
 
+#include <utility>
 #include <vector>
 
 #include "platform/Classes.h"
@@ -19,6 +20,14 @@ inline constexpr int ListColumnCount = 4;
 
 // The four texts of one row, as the list shows them.
 struct TListRow {
+  // Missing texts are empty: {u"Item1"} is a new row.
+  TListRow(WideString AName = {}, WideString ACaption = {}, WideString ACommand = {},
+           WideString AIcon = {})
+      : Name(std::move(AName)),
+        Caption(std::move(ACaption)),
+        Command(std::move(ACommand)),
+        Icon(std::move(AIcon)) {}
+
   WideString Name;
   WideString Caption;
   WideString Command;

@@ -1,10 +1,12 @@
 #pragma once
-// TfmMain: the example application's window, a working copy of the .pas entries in a list that
-// Refresh fills from the registry and Apply writes back.
+// TfmMain: the example application's window on Qt Widgets, a working copy of the .pas entries
+// in a list that Refresh fills from the registry and Apply writes back. A thin view: the
+// handlers' steps are the form logic's (app/FormLogic.h).
 
 #include <QWidget>
 #include <vector>
 
+#include "app/FormLogic.h"
 #include "platform/Classes.h"
 
 class QAction;
@@ -12,16 +14,15 @@ class QGroupBox;
 class QMenu;
 class QPushButton;
 class QTreeWidget;
-class TContextMenu;
-class TOpenDialog;
 
-class TfmMain : public QWidget {
+class TfmMain : public QWidget, private TMainFormView {
  public:
   // Builds the controls from the form description, then runs FormCreate.
   explicit TfmMain(QWidget* AParent = nullptr);
   ~TfmMain() override;
 
-  // The handlers; each runs inside the guard that hands exceptions to the application.
+  // The handlers, as the form logic runs them; connected to the controls each inside the guard
+  // that hands exceptions to the application.
   void FormCreate();
   void btRefreshClick();
   void btApplyClick();
@@ -41,7 +42,7 @@ class TfmMain : public QWidget {
   QPushButton* btRefresh = nullptr;
   QGroupBox* gbMenuItems = nullptr;
   QTreeWidget* lwMenuItems = nullptr;
-  TContextMenu* ContextMenu = nullptr;
+  TContextMenu* ContextMenu = nullptr;  // owned by the form logic
   QMenu* pmMenuItems = nullptr;
   QAction* miAdd = nullptr;
   QAction* miDelete = nullptr;
@@ -49,14 +50,30 @@ class TfmMain : public QWidget {
   QAction* miEditCaption = nullptr;
   QAction* miEditCommand = nullptr;
   QAction* miEditIcon = nullptr;
-  TOpenDialog* odIcon = nullptr;
+  TOpenDialog* odIcon = nullptr;  // owned by the form logic
 
  private:
   void CreateForm();
   void ConnectHandlers();
-  void EditSubItem(int Column, const char16_t* ACaption, const char16_t* APrompt);
 
-  // Owns the form's non-visual components (ContextMenu, odIcon), as the form does.
+  // TMainFormView.
+  [[nodiscard]] int RowCount() const override;
+  [[nodiscard]] WideString RowText(int ARow, TListColumn AColumn) const override;
+  void SetRowText(int ARow, TListColumn AColumn, const WideString& AText) override;
+  void ClearRows() override;
+  void AppendRows(const std::vector<TListRow>& ARows) override;
+  void DeleteRow(int ARow) override;
+  [[nodiscard]] int SelectedRow() const override;
+  [[nodiscard]] int ListInnerWidth() const override;
+  [[nodiscard]] int ScrollBarWidth() const override;
+  void SetColumnWidth(int AColumn, int AWidth) override;
+  void SetApplyEnabled(bool AEnabled) override;
+  void SetRowCommandsEnabled(bool AEnabled) override;
+  void ClickRefresh() override;
+  void CloseForm() override;
+
+  // Owns the form's non-visual part: the form logic and, through it, ContextMenu and odIcon.
   TComponent FComponents{nullptr};
+  TMainFormLogic* FLogic = nullptr;
   std::vector<QMetaObject::Connection> FListReports;
 };

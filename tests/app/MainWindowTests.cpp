@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/uMain.h"
+#include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"

@@ -20,8 +20,8 @@
 #include <functional>
 #include <string>
 
-#include "app/QtDialogs.h"
-#include "app/uMain.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
 #include "platform/Forms.h"
 #include "tests/app/QtEnvironment.h"
