@@ -201,7 +201,11 @@ void TfmMain::AppendRows(const std::vector<TListRow>& ARows) {
   lwMenuItems->addTopLevelItems(Items);
 }
 
-void TfmMain::DeleteRow(int ARow) { delete lwMenuItems->topLevelItem(ARow); }
+void TfmMain::DeleteRow(int ARow) {
+  delete lwMenuItems->topLevelItem(ARow);
+  // Qt's single selection moves on to the next row; the user chose none.
+  lwMenuItems->clearSelection();
+}
 
 int TfmMain::SelectedRow() const {
   const QList<QTreeWidgetItem*> Selected = lwMenuItems->selectedItems();

@@ -234,6 +234,24 @@ TEST_F(MainWindowTest, DeletedRowComesBackAfterApplyAndRefresh) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+// Qt's single selection would move on to the next row, which the user never chose.
+TEST_F(MainWindowTest, DeleteLeavesNoRowSelected) {
+  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}, {u"Run", u"Run", u"run"}});
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  for (int Row : {0, 1}) {
+    SCOPED_TRACE(Row);
+    Select(Form, Row);
+    ASSERT_EQ(Form.lwMenuItems->selectedItems().size(), 1);
+    Form.miDeleteClick();
+    EXPECT_TRUE(Form.lwMenuItems->selectedItems().isEmpty());
+    Form.pmMenuItemsPopup();
+    EXPECT_FALSE(Form.miDelete->isEnabled());
+  }
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Open", u"Open", u"ide"}}));
+}
+
 struct RenameCase {
   const char* Label;
   QString Typed;
