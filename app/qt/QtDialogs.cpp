@@ -103,6 +103,9 @@ int TQtDialogService::TaskDialog(const TTaskDialogRequest& Request) {
   Box.setTextFormat(Qt::PlainText);
   Box.setText(DisplayText(Request.Title));
   Box.setInformativeText(DisplayText(Request.Text));
+  // The box offers a format for its main text only; the informative label would guess at
+  // markup.
+  for (QLabel* Label : Box.findChildren<QLabel*>()) Label->setTextFormat(Qt::PlainText);
   std::vector<QAbstractButton*> Buttons;
   for (const WideString& Label : Request.Buttons) {
     QPushButton* Button = Box.addButton(Q(Label), QMessageBox::AcceptRole);
