@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -169,6 +170,7 @@ bool TQtDialogService::OpenFile(const TOpenDialogRequest& Request, WideString& F
   if (Dialog.exec() != QDialog::Accepted) return false;
   const QStringList Chosen = Dialog.selectedFiles();
   if (Chosen.isEmpty()) return false;
-  FileName = Chosen.front().toStdU16String();
+  // Qt writes "/" on every system; the platform's dialog gives the system's own separator.
+  FileName = QDir::toNativeSeparators(Chosen.front()).toStdU16String();
   return true;
 }
