@@ -2,9 +2,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
@@ -30,6 +32,20 @@ class ReportList final : public QTreeWidget {
       return QTreeWidget::edit(Index, Trigger, Event);
     }
     return QTreeWidget::edit(Index.siblingAtColumn(lcName), Trigger, Event);
+  }
+
+  // Shift+F10 asks for the context menu as the Menu key does: Qt turns only the Menu key into a
+  // keyboard context-menu request, at the focus widget's cursor (here the current row).
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+      const QPoint At = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent Request(QContextMenuEvent::Keyboard, At, mapToGlobal(At),
+                                Event->modifiers());
+      QCoreApplication::sendEvent(this, &Request);
+      Event->accept();
+      return;
+    }
+    QTreeWidget::keyPressEvent(Event);
   }
 };
 

@@ -466,6 +466,29 @@ INSTANTIATE_TEST_SUITE_P(Selections, PopupTest,
                            return std::string(Info.param.Label);
                          });
 
+// A keyboard without a Menu key reaches the popup through Shift+F10, which opens it where the
+// Menu key does: at the list's current row.
+TEST_F(MainWindowTest, ShiftF10OpensThePopupAtTheSelectedRow) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.miAddClick();
+  Form.miAddClick();
+  Select(Form, 1);
+  Form.lwMenuItems->setFocus();
+  ASSERT_TRUE(quorvane::test::WaitFor([&Form] { return Form.lwMenuItems->hasFocus(); }));
+
+  // Through the window, as the system delivers a key.
+  QTest::keyClick(Form.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(quorvane::test::WaitFor([&Form] { return Form.pmMenuItems->isVisible(); }));
+  EXPECT_TRUE(Form.miDelete->isEnabled()) << "the popup handler ran";
+  const QRect Row = Form.lwMenuItems->visualItemRect(Form.lwMenuItems->topLevelItem(1));
+  const QRect Global(Form.lwMenuItems->viewport()->mapToGlobal(Row.topLeft()), Row.size());
+  EXPECT_TRUE(Global.contains(Form.pmMenuItems->pos())) << "at the selected row";
+  Form.pmMenuItems->hide();
+  EXPECT_EQ(Rows(Form).size(), 2u) << "the key itself changes nothing";
+}
+
 TEST_F(MainWindowTest, ColumnsAreEqualAndCannotBeResized) {
   TfmMain Form;
   Form.show();
