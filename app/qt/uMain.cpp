@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -100,7 +101,6 @@ void TfmMain::CreateForm() {
                                                                   : QApplication::font();
   Font.setPixelSize(11);
   setFont(Font);
-  if (QScreen* Screen = screen()) move(Screen->geometry().center() - rect().center());
 
   pnButtons = new QWidget(this);
   pnButtons->setObjectName(QStringLiteral("pnButtons"));
@@ -183,6 +183,20 @@ void TfmMain::ConnectHandlers() {
   connect(miEditCommand, &QAction::triggered, this,
           [this] { Guard([this] { miEditCommandClick(); }); });
   connect(miEditIcon, &QAction::triggered, this, [this] { Guard([this] { miEditIconClick(); }); });
+}
+
+void TfmMain::showEvent(QShowEvent* AEvent) {
+  // At the centre of the screen as a whole window: the frame is known once the platform's
+  // window exists, which it does by now, before it is first mapped.
+  if (!FPlaced && !AEvent->spontaneous()) {
+    FPlaced = true;
+    if (QScreen* Screen = screen()) {
+      QRect Frame = frameGeometry();
+      Frame.moveCenter(Screen->geometry().center());
+      move(Frame.topLeft());
+    }
+  }
+  QWidget::showEvent(AEvent);
 }
 
 void TfmMain::FormCreate() { FLogic->FormCreate(); }

@@ -52,6 +52,9 @@ class TfmMain : public QWidget, private TMainFormView {
   QAction* miEditIcon = nullptr;
   TOpenDialog* odIcon = nullptr;  // owned by the form logic
 
+ protected:
+  void showEvent(QShowEvent* AEvent) override;
+
  private:
   void CreateForm();
   void ConnectHandlers();
@@ -75,5 +78,6 @@ class TfmMain : public QWidget, private TMainFormView {
   // Owns the form's non-visual part: the form logic and, through it, ContextMenu and odIcon.
   TComponent FComponents{nullptr};
   TMainFormLogic* FLogic = nullptr;
+  bool FPlaced = false;  // centred on the screen, once, when first shown
   std::vector<QMetaObject::Connection> FListReports;
 };

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -648,6 +649,19 @@ TEST_F(MainWindowTest, FormDescriptionGivesTheControlsTheirSettings) {
     Stop = NextTabStop(Stop);
     EXPECT_EQ(Stop, Next) << qPrintable(Next->objectName());
   }
+}
+
+// Placed at the centre of the screen as a whole window, frame and title bar included.
+TEST_F(MainWindowTest, WindowIsCentredByItsFrame) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const QRect Frame = Form.frameGeometry();
+  const QRect Client = Form.geometry();
+  ASSERT_NE(Frame, Client) << "the platform draws a frame";
+  const QPoint Centre = Form.screen()->geometry().center();
+  EXPECT_EQ(Frame.center(), Centre);
+  EXPECT_EQ(Client.size(), QSize(449, 259));
 }
 
 TEST_F(MainWindowTest, CloseClosesTheWindow) {
