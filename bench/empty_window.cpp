@@ -34,9 +34,10 @@ int WINAPI wWinMain(HINSTANCE Instance, HINSTANCE, PWSTR, int Show) {
   AdjustWindowRectEx(&Frame, kStyle, FALSE, 0);
   const int Width = Frame.right - Frame.left;
   const int Height = Frame.bottom - Frame.top;
-  const HWND Window = CreateWindowExW(
-      0, kClassName, kCaption, kStyle, (GetSystemMetrics(SM_CXSCREEN) - Width) / 2,
-      (GetSystemMetrics(SM_CYSCREEN) - Height) / 2, Width, Height, nullptr, nullptr, Instance, nullptr);
+  const HWND Window =
+      CreateWindowExW(0, kClassName, kCaption, kStyle, (GetSystemMetrics(SM_CXSCREEN) - Width) / 2,
+                      (GetSystemMetrics(SM_CYSCREEN) - Height) / 2, Width, Height, nullptr, nullptr,
+                      Instance, nullptr);
   if (Window == nullptr) return 1;
   ShowWindow(Window, Show);
   UpdateWindow(Window);

@@ -78,7 +78,8 @@ class TDialogService {
 [[nodiscard]] TDialogService& PlatformDialogService();
 // The installed service; the platform's own until one is installed.
 [[nodiscard]] TDialogService& DialogService();
-// Installs a service the caller keeps alive; nullptr restores the platform's own. Returns the old one.
+// Installs a service the caller keeps alive; nullptr restores the platform's own. Returns the
+// old one.
 TDialogService* SetDialogService(TDialogService* Service);
 
 // Shows a text-input dialog; true when the user confirmed, with the edited text in Value.

@@ -59,7 +59,8 @@ WideString FromWin(const std::wstring& Text) { return WideString(Text.begin(), T
 
 WideString WindowText(HWND Window) {
   std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-  Text.resize(static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
+  Text.resize(
+      static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
   return FromWin(Text);
 }
 
@@ -84,8 +85,8 @@ std::wstring DisplayText(const WideString& Text) {
       Result += static_cast<wchar_t>(C);
       continue;
     }
-    const bool Pair = I + 1 < Text.size() && (Text[I + 1] == u'\r' || Text[I + 1] == u'\n') &&
-                      Text[I + 1] != C;
+    const bool Pair =
+        I + 1 < Text.size() && (Text[I + 1] == u'\r' || Text[I + 1] == u'\n') && Text[I + 1] != C;
     if (Pair) ++I;
     Result += L"\r\n";
   }
@@ -355,8 +356,10 @@ bool TWin32DialogService::InputQuery(const TInputQueryRequest& Request, WideStri
 bool TWin32DialogService::OpenFile(const TOpenDialogRequest& Request, WideString& FileName) {
   const std::wstring Filter = ToWin(quorvane::dialogs::OpenFileFilter(Request.Filter));
   const std::wstring Title = ToWin(Request.Title);
-  // Room for the longest path the system knows, and always for the preset.
+  // Room for the longest path the system knows, and always for the preset. A forward slash
+  // can only be a separator on Windows, but the dialog would refuse it as a character.
   std::wstring File = ToWin(Request.FileName);
+  std::replace(File.begin(), File.end(), L'/', L'\\');
   File.resize(std::max<std::size_t>(File.size() + 1, 32768), L'\0');
 
   OPENFILENAMEW Dialog{};

@@ -21,10 +21,14 @@ quorvane_wine_stop() {
 # A private X server on the first free display number, which Xvfb itself picks (-displayfd)
 # and writes to us once it accepts connections.
 quorvane_start_xvfb() {
-  command -v Xvfb >/dev/null || { echo "Xvfb is missing: Windows programs need a display." >&2; return 1; }
+  if ! command -v Xvfb >/dev/null; then
+    echo "Xvfb is missing: Windows programs need a display." >&2
+    return 1
+  fi
   local number_file
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" </dev/null >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$number_file" \
+    </dev/null >/dev/null 2>&1 &
   quorvane_xvfb_pid=$!
   local tries=0
   until [ -s "$number_file" ]; do

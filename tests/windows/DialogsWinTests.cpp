@@ -30,7 +30,8 @@ using namespace std::chrono_literals;
 
 std::wstring TextOf(HWND Window) {
   std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-  Text.resize(static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
+  Text.resize(
+      static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
   return Text;
 }
 
@@ -182,7 +183,8 @@ TEST_P(InputDialog, ReturnsTheTextAsTypedWithinTheLimit) {
   const InputCase& C = GetParam();
   DialogDriver Driver(L"Edit item caption", [&C](HWND Dialog) {
     const HWND Edit = FindWindowExW(Dialog, nullptr, L"Edit", nullptr);
-    if (C.TypeAtEnd) SendMessageW(Edit, EM_SETSEL, C.Preset.size(), static_cast<LPARAM>(C.Preset.size()));
+    if (C.TypeAtEnd)
+      SendMessageW(Edit, EM_SETSEL, C.Preset.size(), static_cast<LPARAM>(C.Preset.size()));
     Type(Edit, C.Typed);
     Press(Dialog, GetDlgItem(Dialog, IDOK));
   });
@@ -423,7 +425,8 @@ TEST_F(OpenDialog, ConfirmingThePresetReturnsItsFullPathWithBackslashes) {
   DialogDriver Driver(L"Pick an icon", [&Seen](HWND Dialog) {
     const HWND Types = GetDlgItem(Dialog, 0x470);  // cmb1 of <dlgs.h>
     const LRESULT Selected = SendMessageW(Types, CB_GETCURSEL, 0, 0);
-    std::wstring Item(static_cast<std::size_t>(SendMessageW(Types, CB_GETLBTEXTLEN, Selected, 0)) + 1, L'\0');
+    std::wstring Item(
+        static_cast<std::size_t>(SendMessageW(Types, CB_GETLBTEXTLEN, Selected, 0)) + 1, L'\0');
     Item.resize(static_cast<std::size_t>(
         SendMessageW(Types, CB_GETLBTEXT, Selected, reinterpret_cast<LPARAM>(Item.data()))));
     Seen.Filter = Item;
