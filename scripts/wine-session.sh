@@ -64,15 +64,22 @@ quorvane_prepare_prefix() {
 quorvane_wine_start() {
   [ -n "${DISPLAY:-}" ] || quorvane_start_xvfb || return 1
   trap quorvane_wine_stop EXIT
-  [ -f "$WINEPREFIX/system.reg" ] || echo "-- creating the Wine prefix (once)"
   mkdir -p "$WINEPREFIX"
+  # One run per prefix at a time: a second would stop the first one's server below. Released
+  # when the script and the Wine processes of its run have ended.
+  exec 9>"$WINEPREFIX/.run.lock"
+  if ! flock -n 9; then
+    echo "-- waiting for another run on $WINEPREFIX to end"
+    flock 9
+  fi
+  [ -f "$WINEPREFIX/system.reg" ] || echo "-- creating the Wine prefix (once)"
   # The server and the services it starts hold on to whatever pipes they inherit, which would
   # keep a reader of our output waiting after the run ends: give them none. A server left
   # running on this private prefix (a run that was stopped) would refuse the new one.
   wineserver -k </dev/null >/dev/null 2>&1 || true
   wineserver -w </dev/null >/dev/null 2>&1 || true
-  wineserver -p </dev/null >/dev/null 2>&1
+  wineserver -p </dev/null >/dev/null 2>&1 9>&-
   # Makes the prefix when missing, and starts its services here, where their output goes nowhere.
-  wineboot </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1 9>&-
   quorvane_prepare_prefix
 }
