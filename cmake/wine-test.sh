@@ -13,4 +13,6 @@ mkdir -p "$WINEPREFIX"
 # keeps parallel tests from starting it twice; the server must not inherit it (-o).
 flock -o "$WINEPREFIX/.session.lock" sh -c \
   'if wineserver -p15 </dev/null >/dev/null 2>&1; then wineboot </dev/null >/dev/null 2>&1; fi'
+# Windows and dialogs need a display; scripts/windows-tests.sh starts a private Xvfb for the run.
+[ -n "${DISPLAY:-}" ] || echo "wine-test.sh: DISPLAY is not set, no window can be shown" >&2
 exec wine "$@"

@@ -1,6 +1,7 @@
 #pragma once
-// The platform's dialogs, behind a service that the application installs: the toolkit's
-// dialogs in the example application, a recording fake in tests, plain text elsewhere.
+// The platform's dialogs, behind a service that a host may install: the toolkit's dialogs in
+// the Qt application, a recording fake in tests; otherwise the platform's own (the system's
+// dialogs on Windows, plain text elsewhere).
 
 #include <cstdint>
 #include <vector>
@@ -72,9 +73,13 @@ class TDialogService {
   virtual bool OpenFile(const TOpenDialogRequest& Request, WideString& FileName) = 0;
 };
 
-// The installed service; a plain-text fallback until one is installed.
+// The platform's own service: the system's dialogs on Windows; elsewhere plain text, with
+// messages on standard error and every question cancelled.
+[[nodiscard]] TDialogService& PlatformDialogService();
+// The installed service; the platform's own until one is installed.
 [[nodiscard]] TDialogService& DialogService();
-// Installs a service the caller keeps alive; nullptr restores the fallback. Returns the old one.
+// Installs a service the caller keeps alive; nullptr restores the platform's own. Returns the
+// old one.
 TDialogService* SetDialogService(TDialogService* Service);
 
 // Shows a text-input dialog; true when the user confirmed, with the edited text in Value.

@@ -7,7 +7,9 @@ quorvane_packages() {
   case "$1" in
     native) echo "$base qt6-base-dev xvfb xauth" ;;
     run)    echo "$base qt6-base-dev" ;;
-    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386" ;;
+    # Windows programs under Wine need a display (a private Xvfb), xdotool finds and drives
+    # their windows, and the prefix gets Tahoma and Marlett from fonts-wine.
+    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth xdotool fonts-wine" ;;
   esac
 }
 

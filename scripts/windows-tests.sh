@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Cross-builds the 32-bit Windows build with mingw-w64 and runs its tests under Wine: a private
-# 32-bit prefix inside the build folder (made once, then reused) and one wine server for the
-# whole run.
+# 32-bit prefix inside the build folder (made once, then reused), one wine server for the whole
+# run, and a private Xvfb for the windows and dialogs when no display is set.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath -m "${QUORVANE_WINDOWS_BUILD:-build/windows}")
@@ -15,22 +15,8 @@ cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$jobs"
 
 # The same prefix as the build's test emulator (cmake/mingw-w64-i686.cmake).
-export WINEPREFIX="$build/wineprefix" WINEARCH=win32 WINEDEBUG=-all
-# Without winedbg a crashing test fails as it should instead of exiting 0; Mono and Gecko are
-# not wanted and would be offered for download when the prefix is made.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
-
-# The server and the services it starts hold on to whatever pipes they inherit, which would keep
-# a reader of our output waiting after the tests end: give them none.
-[ -f "$WINEPREFIX/system.reg" ] || echo "-- creating the Wine prefix (once)"
-mkdir -p "$WINEPREFIX"
-# A server left running on this private prefix (a run that was stopped) would refuse the new one.
-wineserver -k </dev/null >/dev/null 2>&1 || true
-wineserver -w </dev/null >/dev/null 2>&1 || true
-wineserver -p </dev/null >/dev/null 2>&1
-trap 'wineserver -k </dev/null >/dev/null 2>&1 || true' EXIT
-# Makes the prefix when missing, and starts its services here, where their output goes nowhere.
-wineboot </dev/null >/dev/null 2>&1
-
-echo "-- running the tests under Wine"
+export WINEPREFIX="$build/wineprefix"
+source scripts/wine-session.sh
+quorvane_wine_start
+echo "-- running the tests under Wine (display $DISPLAY)"
 ctest --test-dir "$build" --output-on-failure -j 4

@@ -93,10 +93,13 @@ TEST(Dialogs, OpenDialogPassesItsSettingsAndTakesTheChoice) {
   EXPECT_EQ(Dialogs.OpenFiles[0].Options, TOpenOptions(ofFileMustExist | ofNoDereferenceLinks));
 }
 
+// On Windows the system's dialogs serve without a service (tests/windows/DialogsWinTests.cpp).
+#ifndef _WIN32
 TEST(Dialogs, WithoutAServiceQuestionsAreCancelled) {
   WideString Value = u"kept";
   EXPECT_FALSE(InputQuery(u"t", u"p", Value));
   EXPECT_EQ(Value, u"kept");
 }
+#endif
 
 }  // namespace
