@@ -265,11 +265,15 @@ TEST_F(Store, ADeletedStoreFileIsMadeAnew) {
   EXPECT_EQ(Saved(Path, u".e", u"old"), false);
 }
 
-// A file the store cannot use, and the cause its messages give.
+// A file the store cannot use, and the cause its messages give. Each is made with a log
+// beside it, as a backup copied back over a store or another program's database may have.
 struct UnusableCase {
   const char* Label;
   std::function<void(const fs::path&)> Make;
   const char* Cause;
+  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then make
+  // its index of the log (the -shm file), which holds no data.
+  bool FoundBySqlite = false;
 };
 
 void PrintTo(const UnusableCase& C, std::ostream* Os) { *Os << C.Label; }
@@ -285,45 +289,127 @@ fs::path MakeValidStore(const fs::path& Path, int Keys) {
   return Path;
 }
 
+void Sql(const fs::path& Path, const char* Text) {
+  sqlite3* Db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path.c_str(), &Db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(Db, Text, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
+  sqlite3_close(Db);
+}
+
+// A log left by an older process: not one that SQLite would take for this file's.
+void PlantStaleLog(const fs::path& Path) {
+  WriteFile(Path.string() + "-wal", std::string(4096 + 32, 'w'));
+}
+
+// A copy of a store of ours, then changed by Change; the log is planted.
+void MakeChangedStore(const fs::path& Path, const std::function<void(const fs::path&)>& Change) {
+  const fs::path Full = Path.string() + ".full";
+  MakeValidStore(Full, 2000);
+  Change(Full);
+  WriteFile(Path, ReadFile(Full));
+  PlantStaleLog(Path);
+}
+
+// The store file and the files SQLite keeps beside it; nullopt for one that does not exist.
+struct StoreFiles {
+  std::optional<std::string> Db, Wal, Shm;
+};
+
+StoreFiles Snapshot(const fs::path& Path) {
+  const auto Read = [](const fs::path& P) -> std::optional<std::string> {
+    if (!fs::exists(P)) return std::nullopt;
+    return ReadFile(P);
+  };
+  return {Read(Path), Read(Path.string() + "-wal"), Read(Path.string() + "-shm")};
+}
+
 const UnusableCase kUnusableCases[] = {
     {"NotADatabase",
-     [](const fs::path& P) { WriteFile(P, std::string(3000, 'n') + "ot a database"); },
+     [](const fs::path& P) {
+       WriteFile(P, std::string(3000, 'n') + "ot a database");
+       PlantStaleLog(P);
+     },
      "Die Datei ist keine Datenbank"},
     {"AnotherProgramsDatabase",
      [](const fs::path& P) {
-       sqlite3* Db = nullptr;
-       sqlite3_open(P.c_str(), &Db);
-       sqlite3_exec(Db, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')", nullptr,
-                    nullptr, nullptr);
-       sqlite3_close(Db);
+       Sql(P, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')");
+       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
+    {"AnotherProgramsWalDatabase",
+     [](const fs::path& P) {
+       // Copied while its program still has it open, so that its last commits are in its log.
+       const fs::path Source = P.string() + ".source";
+       sqlite3* Db = nullptr;
+       ASSERT_EQ(sqlite3_open(Source.c_str(), &Db), SQLITE_OK);
+       ASSERT_EQ(sqlite3_exec(Db,
+                              "PRAGMA journal_mode = WAL; CREATE TABLE notes(text TEXT);"
+                              "INSERT INTO notes VALUES ('mine')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+       WriteFile(P, ReadFile(Source));
+       WriteFile(P.string() + "-wal", ReadFile(Source.string() + "-wal"));
+       sqlite3_close(Db);
+       ASSERT_GT(fs::file_size(P.string() + "-wal"), 0u);
+     },
+     "Die Datei ist keine Registrierungsdatenbank"},
+    {"AnotherProgramsEmptyDatabase",
+     [](const fs::path& P) {
+       Sql(P, "PRAGMA page_size = 1024; PRAGMA user_version = 42; VACUUM");
+       ASSERT_GT(fs::file_size(P), 0u);
+       PlantStaleLog(P);
+     },
+     "Die Datei ist keine Registrierungsdatenbank"},
+    {"ALaterFormat",
+     [](const fs::path& P) {
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 2"); });
+     },
+     "Die Registrierungsdatenbank hat ein unbekanntes Format"},
     {"Truncated",
      [](const fs::path& P) {
-       const fs::path Full = P.string() + ".full";
-       MakeValidStore(Full, 2000);
-       const std::string Bytes = ReadFile(Full);
-       WriteFile(P, Bytes.substr(0, Bytes.size() / 2));
+       MakeChangedStore(P, [](const fs::path& F) {
+         const std::string Bytes = ReadFile(F);
+         WriteFile(F, Bytes.substr(0, Bytes.size() / 2));
+       });
      },
      "Die Datenbank ist besch\u00e4digt"},
-    {"PageOverwritten",
+    {"KeyIndexOverwritten",
      [](const fs::path& P) {
-       const fs::path Full = P.string() + ".full";
-       MakeValidStore(Full, 2000);
-       std::string Bytes = ReadFile(Full);
-       Bytes.replace(4096 * 6, 4096, std::string(4096, '\xAB'));
-       WriteFile(P, Bytes);
+       MakeChangedStore(P, [](const fs::path& F) {
+         // The root page of the index by which every call finds its key.
+         sqlite3* Db = nullptr;
+         ASSERT_EQ(sqlite3_open(F.c_str(), &Db), SQLITE_OK);
+         sqlite3_stmt* S = nullptr;
+         ASSERT_EQ(sqlite3_prepare_v2(Db,
+                                      "SELECT rootpage FROM sqlite_master"
+                                      " WHERE name = 'sqlite_autoindex_registry_keys_1'",
+                                      -1, &S, nullptr),
+                   SQLITE_OK);
+         ASSERT_EQ(sqlite3_step(S), SQLITE_ROW);
+         const auto Page = static_cast<std::size_t>(sqlite3_column_int64(S, 0));
+         sqlite3_finalize(S);
+         sqlite3_close(Db);
+         std::string Bytes = ReadFile(F);
+         Bytes.replace(4096 * (Page - 1), 4096, std::string(4096, '\xAB'));
+         WriteFile(F, Bytes);
+       });
      },
-     "Die Datenbank ist besch\u00e4digt"},
+     "Die Datenbank ist besch\u00e4digt", true},
+    {"ATableDropped",
+     [](const fs::path& P) {
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "DROP TABLE registry_values"); });
+     },
+     "Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar", true},
 };
 
 class UnusableStore : public Store, public ::testing::WithParamInterface<UnusableCase> {};
 
-TEST_P(UnusableStore, EveryOperationFailsAndTheFileStaysAsItWas) {
+TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
   const auto& C = GetParam();
   C.Make(Path);
-  const std::string Before = ReadFile(Path);
-  ASSERT_FALSE(Before.empty());
+  const StoreFiles Before = Snapshot(Path);
+  ASSERT_TRUE(Before.Db && !Before.Db->empty());
+  ASSERT_TRUE(Before.Wal);
   const std::string Expected = "Die Registrierungsdatenbank '" + Path.string() +
                                "' kann nicht ge\u00f6ffnet werden: " + C.Cause;
   const std::vector<std::pair<const char*, std::function<void(TRegistry&)>>> Operations = {
@@ -353,7 +439,12 @@ TEST_P(UnusableStore, EveryOperationFailsAndTheFileStaysAsItWas) {
         Reg.OpenKey(u".e", true);
       },
       ERegistryException);
-  EXPECT_EQ(ReadFile(Path), Before);
+  const StoreFiles After = Snapshot(Path);
+  EXPECT_TRUE(After.Db == Before.Db);
+  EXPECT_TRUE(After.Wal == Before.Wal);
+  if (!C.FoundBySqlite) {
+    EXPECT_TRUE(After.Shm == Before.Shm);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
