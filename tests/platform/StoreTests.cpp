@@ -450,6 +450,82 @@ TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
+// A store path that cannot be used for what it is, and the cause the message gives.
+struct PathCase {
+  const char* Label;
+  std::function<fs::path(const fs::path& Dir)> Make;
+  const char* Cause;
+};
+
+void PrintTo(const PathCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class UnusablePath : public Store, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(UnusablePath, IsReportedWithItsCauseAndNothingIsMade) {
+  const fs::path Target = GetParam().Make(Dir);
+  const auto Before = fs::directory_entry(Dir).last_write_time();
+  std::string Message = "<no exception>";
+  try {
+    Accessor A(Target);
+    (void)A.Reg.KeyExists(u".e");
+  } catch (const ERegistryException& E) {
+    Message = U8(E.Message());
+  }
+  EXPECT_EQ(Message, "Die Registrierungsdatenbank '" + Target.string() +
+                         "' kann nicht ge\u00f6ffnet werden: " + GetParam().Cause);
+  EXPECT_EQ(fs::directory_entry(Dir).last_write_time(), Before);
+}
+
+const PathCase kPathCases[] = {
+    {"AFolder",
+     [](const fs::path& D) {
+       fs::create_directory(D / "folder.db");
+       return D / "folder.db";
+     },
+     "Der Pfad ist ein Ordner, keine Datei"},
+    {"AFolderNameTooLong", [](const fs::path& D) { return D / std::string(300, 'f') / "r.db"; },
+     "Der Pfad oder einer seiner Namen ist zu lang"},
+    {"ADanglingLink",
+     [](const fs::path& D) {
+       fs::create_symlink(D / "missing.db", D / "link.db");
+       return D / "link.db";
+     },
+     "Die symbolische Verkn\u00fcpfung zeigt auf eine Datei, die nicht existiert"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, UnusablePath, ::testing::ValuesIn(kPathCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+// Without HOME and without an entry in the user database the store has no place of its own:
+// it is refused, not made below the working folder.
+TEST_F(Store, WithoutAHomeFolderTheStoreIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a user without an entry in the user database";
+  const int Code = InChild([&] {
+    if (::chdir(Dir.c_str()) != 0) return 90;
+    ::unsetenv("QUORVANE_REGISTRY");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    // A user id that no entry names.
+    if (::setgid(54321) != 0 || ::setuid(54321) != 0) return 91;
+    if (!DefaultStorePath().empty()) return 92;
+    std::string Message;
+    try {
+      TRegistry Reg;
+      Reg.SetRootKey(HKEY_CLASSES_ROOT);
+      (void)Reg.KeyExists(u".e");
+      return 93;
+    } catch (const ERegistryException& E) {
+      Message = U8(E.Message());
+    }
+    return Message == "Die Registrierungsdatenbank kann nicht ge\u00f6ffnet werden: Es ist kein "
+                      "Benutzerordner bekannt (HOME ist nicht gesetzt oder kein absoluter Pfad)"
+               ? 0
+               : 94;
+  });
+  EXPECT_EQ(Code, 0);
+  EXPECT_FALSE(fs::exists(Dir / ".local"));
+}
+
 TEST_F(Store, AFolderThatCannotBeMadeIsReported) {
   WriteFile(Dir / "file", "x");
   const fs::path Inside = Dir / "file" / "registry.db";
