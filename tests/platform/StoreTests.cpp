@@ -762,6 +762,163 @@ TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
   OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
 }
 
+// Other code of the process (a file dialog completing a path, say) opens and closes the
+// store's files between two accessors, which drops every POSIX lock the process holds on
+// them; meanwhile another client opens the store, checkpoints it and closes it.
+TEST_F(Store, OpeningTheFilesElsewhereInTheProcessBetweenAccessorsLosesNothing) {
+  OnOwnThread([&] { Save(Path, u".p", u"start"); });
+  int ToParent[2], ToWriter[2];
+  ASSERT_EQ(::pipe(ToParent), 0);
+  ASSERT_EQ(::pipe(ToWriter), 0);
+  const pid_t Writer = StartChild([&] {
+    Save(Path, u".p\\first", u"first");
+    for (const char* Suffix : {"", "-wal", "-shm"}) {
+      const int Fd = ::open((Path.string() + Suffix).c_str(), O_RDONLY | O_CLOEXEC);
+      if (Fd >= 0) ::close(Fd);
+    }
+    Signal(ToParent[1]);
+    if (!AwaitSignal(ToWriter[0])) return 1;
+    Save(Path, u".p\\second", u"second");
+    Signal(ToParent[1]);
+    return AwaitSignal(ToWriter[0]) ? 0 : 2;
+  });
+  ASSERT_TRUE(AwaitSignal(ToParent[0]));
+  EXPECT_EQ(InChild([&] {
+              sqlite3* Db = nullptr;
+              if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                return 1;
+              const int Rc = sqlite3_exec(Db, "SELECT count(*) FROM registry_keys;"
+                                          "PRAGMA wal_checkpoint(TRUNCATE)",
+                                          nullptr, nullptr, nullptr);
+              sqlite3_close(Db);
+              return Rc == SQLITE_OK ? 0 : 2;
+            }),
+            0);
+  Signal(ToWriter[1]);
+  ASSERT_TRUE(AwaitSignal(ToParent[0]));
+  // Seen by another process while the writer still runs, and after it ended.
+  const auto BothSaved = [&] {
+    return Saved(Path, u".p\\first", u"first") == true &&
+                   Saved(Path, u".p\\second", u"second") == true
+               ? 0
+               : 1;
+  };
+  EXPECT_EQ(InChild(BothSaved), 0);
+  Signal(ToWriter[1]);
+  EXPECT_EQ(Wait(Writer), 0);
+  EXPECT_EQ(InChild(BothSaved), 0);
+  for (const int Fd : {ToParent[0], ToParent[1], ToWriter[0], ToWriter[1]}) ::close(Fd);
+}
+
+// A save whose handler records each entry through an accessor of its own, killed halfway:
+// the inner accessors' releases commit nothing of the outer save, nor of themselves.
+TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
+  constexpr int kEntries = 50;
+  const auto Entry = [](int I) { return u".n\\shell\\e" + W(std::to_string(I)); };
+  OnOwnThread([&] {
+    Accessor A(Path);
+    ASSERT_TRUE(A.Reg.OpenKey(u".n", true));
+    A.Reg.WriteString(u"", u"old");
+    for (int I = 0; I < kEntries; ++I) {
+      ASSERT_TRUE(A.Reg.OpenKey(Entry(I), true));
+      A.Reg.WriteString(u"", u"old");
+    }
+  });
+  const auto SaveNew = [&](int KillAfter, int Fd) {
+    Accessor Outer(Path);
+    if (!Outer.Reg.OpenKey(u".n", true)) return 1;
+    Outer.Reg.WriteString(u"", u"new");
+    for (int I = 0; I < kEntries; ++I) {
+      if (!Outer.Reg.OpenKey(Entry(I), true)) return 2;
+      Outer.Reg.WriteString(u"", u"new");
+      {
+        Accessor Inner(Path);
+        if (!Inner.Reg.OpenKey(u".log", true)) return 3;
+        Inner.Reg.WriteString(W(std::to_string(I)), u"saved");
+      }
+      // The inner accessor's write stays visible to the thread.
+      Accessor Check(Path);
+      if (!Check.Reg.OpenKeyReadOnly(u".log") ||
+          Check.Reg.ReadString(W(std::to_string(I))) != u"saved") {
+        return 4;
+      }
+      if (I == KillAfter) {
+        Signal(Fd);
+        ::pause();
+      }
+    }
+    return 0;
+  };
+  // What another process sees: how many of the entries, and of the log, are new.
+  const auto NewOnes = [&] {
+    int New = 0;
+    Accessor A(Path);
+    if (A.Reg.OpenKeyReadOnly(u".n") && A.Reg.ReadString(u"") == u"new") ++New;
+    for (int I = 0; I < kEntries; ++I) {
+      if (A.Reg.OpenKeyReadOnly(Entry(I)) && A.Reg.ReadString(u"") == u"new") ++New;
+    }
+    if (A.Reg.OpenKeyReadOnly(u".log")) {
+      TStringList Names;
+      A.Reg.GetValueNames(Names);
+      New += static_cast<int>(Names.size());
+    }
+    return New;
+  };
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const pid_t Saver = StartChild([&] { return SaveNew(20, Pipe[1]); });
+  ASSERT_TRUE(AwaitSignal(Pipe[0]));
+  ::kill(Saver, SIGKILL);
+  EXPECT_EQ(Wait(Saver), 128 + SIGKILL);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  EXPECT_EQ(InChild(NewOnes), 0);
+  // Released whole, the save and its log commit together.
+  EXPECT_EQ(InChild([&] { return SaveNew(-1, Pipe[1]); }), 0);
+  EXPECT_EQ(InChild(NewOnes), 1 + 2 * kEntries);
+  for (const int Fd : {Pipe[0], Pipe[1]}) ::close(Fd);
+}
+
+// Processes making their first save on a store that does not exist yet, all at the same
+// moment: each succeeds, and none takes the store for a file of another kind.
+TEST_F(Store, ProcessesThatStartOnAMissingStoreAtOnceAllSucceed) {
+  constexpr int kRounds = 25;
+  constexpr int kProcesses = 4;
+  for (int Round = 0; Round < kRounds; ++Round) {
+    const fs::path Fresh = Dir / ("fresh" + std::to_string(Round)) / "registry.db";
+    int Start[2];
+    ASSERT_EQ(::pipe(Start), 0);
+    std::vector<pid_t> Children;
+    for (int I = 0; I < kProcesses; ++I) {
+      Children.push_back(StartChild([&, I] {
+        ::close(Start[1]);
+        char Byte = 0;
+        // Released together, when the parent closes its end.
+        if (::read(Start[0], &Byte, 1) != 0) return 1;
+        try {
+          Save(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine");
+        } catch (const ERegistryException& E) {
+          std::fprintf(stderr, "%s\n", E.what());
+          return 2;
+        }
+        return 0;
+      }));
+    }
+    ::close(Start[0]);
+    ::close(Start[1]);
+    for (const pid_t Pid : Children) EXPECT_EQ(Wait(Pid), 0) << "round " << Round;
+    ASSERT_EQ(IntegrityCheck(Fresh), "ok") << "round " << Round;
+    for (int I = 0; I < kProcesses; ++I) {
+      EXPECT_EQ(InChild([&] {
+                  return Saved(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine") == true
+                             ? 0
+                             : 1;
+                }),
+                0)
+          << "round " << Round << ", process " << I;
+    }
+  }
+}
+
 // Reads of one accessor may share a snapshot of the store, but never one older than the last
 // commit before the read: whether another thread or another process made it.
 TEST_F(Store, AReadSeesCommitsOfOtherThreadsAndProcessesSinceTheLastRead) {
