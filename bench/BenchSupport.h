@@ -29,7 +29,7 @@ inline void RemoveStoreFolder() {
 
 inline void PrintUsage(std::FILE* Out, const char* Name, const char* About) {
   std::fprintf(Out,
-               "usage: %s [--dir FOLDER]\n"
+               "usage: %s [--dir FOLDER] [--help]\n"
                "%s\n\n"
                "  --dir FOLDER  make the stores in a new folder inside FOLDER (default: the\n"
                "                system's temporary folder); it is removed when the run ends\n"
