@@ -104,6 +104,7 @@ constexpr char kReadIdentity[] =
     " 'registry_keys_by_parent', 'sqlite_autoindex_registry_keys_1',"
     " 'sqlite_autoindex_registry_values_1'))";
 constexpr std::int64_t kSchemaObjects = 5;
+constexpr char kPageCount[] = "PRAGMA page_count";
 // Inside a write transaction an empty file already counts one page: empty is what has no
 // schema and no identity yet.
 constexpr char kIsBlank[] =
@@ -592,7 +593,8 @@ class Connection {
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Execute(const char* Sql, Action What);
   void Initialise();
-  void CheckIdentity();
+  // False for a file that is empty again; raises for one that is not a usable store.
+  bool CheckIdentity();
   void UseWal();
 
   std::filesystem::path FPath;
@@ -637,7 +639,10 @@ Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), F
     Execute("PRAGMA synchronous = NORMAL", Action::Open);
     Execute("PRAGMA foreign_keys = ON", Action::Open);
     if (Kind == StoreFile::Empty) Initialise();
-    CheckIdentity();
+    if (!CheckIdentity()) {
+      Initialise();
+      CheckIdentity();
+    }
     UseWal();
   } catch (...) {
     Abandon();
@@ -724,7 +729,7 @@ void Connection::Initialise() {
   }
 }
 
-void Connection::CheckIdentity() {
+bool Connection::CheckIdentity() {
   sqlite3_stmt* S = nullptr;
   int Rc = sqlite3_prepare_v2(FDb, kReadIdentity, -1, &S, nullptr);
   std::int64_t Id = 0, Version = 0, Objects = 0;
@@ -739,6 +744,10 @@ void Connection::CheckIdentity() {
   }
   sqlite3_finalize(S);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  // A creation cut short by a crash: SQLite rolled the file back to empty.
+  if (Id == 0 && Version == 0 && Objects == 0 && ReadNumber(kPageCount, Action::Open) == 0) {
+    return false;
+  }
   if (Id != kApplicationId) {
     Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
   }
@@ -749,6 +758,7 @@ void Connection::CheckIdentity() {
     Raise(FPath, Action::Open,
           u"Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar");
   }
+  return true;
 }
 
 // A new store is made in rollback mode, so that it is whole in its file; then it switches to
