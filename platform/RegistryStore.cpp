@@ -358,7 +358,9 @@ void CreateStoreFile(const std::filesystem::path& Path) {
   struct stat St {};
   if (::stat(Path.c_str(), &St) == 0) {
     if (S_ISDIR(St.st_mode)) Raise(Path, Action::Open, CauseOfErrno(EISDIR));
-    if (!S_ISREG(St.st_mode)) Raise(Path, Action::Open, u"Der Pfad ist keine gew\u00f6hnliche Datei");
+    if (!S_ISREG(St.st_mode)) {
+      Raise(Path, Action::Open, u"Der Pfad ist keine gew\u00f6hnliche Datei");
+    }
     return;
   }
   if (errno != ENOENT) Raise(Path, Action::Open, CauseOfErrno(errno));
@@ -469,7 +471,8 @@ void ReadHead(const std::filesystem::path& Path, unsigned char* Head, sqlite3_in
       (static_cast<std::size_t>(Vfs->szOsFile) + sizeof(std::max_align_t) - 1) /
       sizeof(std::max_align_t));
   auto* File = reinterpret_cast<sqlite3_file*>(Storage.data());
-  const std::string Name = Path.string();
+  // Followed by an empty list of URI parameters, as SQLite hands names to its file layer.
+  const std::string Name = Path.string() + '\0';
   int Flags = 0;
   int Rc = Vfs->xOpen(Vfs, Name.c_str(), File, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &Flags);
   if (Rc != SQLITE_OK) {
@@ -524,7 +527,8 @@ StoreFile InspectStoreFile(const std::filesystem::path& Path) {
   }
   // A file shorter than its header says lacks pages, unless the log holds them.
   const std::uint32_t Pages = BigEndian32(Head + kPageCountAt);
-  if (Pages != 0 && BigEndian32(Head + kChangeCounterAt) == BigEndian32(Head + kVersionValidForAt) &&
+  if (Pages != 0 &&
+      BigEndian32(Head + kChangeCounterAt) == BigEndian32(Head + kVersionValidForAt) &&
       Size < static_cast<sqlite3_int64>(Pages) * Page) {
     if (!Wal) Wal = ReadWal(Path);
     if (!Wal->HasCommit) Raise(Path, Action::Open, CauseOfSqlite(SQLITE_CORRUPT, 0, false));
@@ -783,7 +787,8 @@ void Connection::UseWal() {
   int Rc = Query(kJournalMode);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
   if (Mode == "wal" || FReadOnly) return;
-  const auto Deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  const auto Deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
   while ((Rc = Query(kUseWal)) != SQLITE_OK || Mode != "wal") {
     const bool Busy = (Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_LOCKED ||
                       (Rc == SQLITE_OK && Mode != "wal");
@@ -970,8 +975,8 @@ std::shared_ptr<Connection> AcquireConnection(const std::filesystem::path& Path)
 // The key rights an access mask grants, its generic rights mapped as the real registry maps
 // them; the store's owner may have every right.
 std::uint32_t KeyRights(std::uint32_t Access) {
-  std::uint32_t Rights = Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll |
-                                    kMaximumAllowed);
+  std::uint32_t Rights =
+      Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed);
   if (Access & (kGenericRead | kGenericExecute)) Rights |= kKeyRead;
   if (Access & kGenericWrite) Rights |= kKeyWrite;
   if (Access & (kGenericAll | kMaximumAllowed)) Rights |= kKeyAllAccess;

@@ -517,8 +517,9 @@ TEST_F(Store, WithoutAHomeFolderTheStoreIsRefused) {
     } catch (const ERegistryException& E) {
       Message = U8(E.Message());
     }
-    return Message == "Die Registrierungsdatenbank kann nicht ge\u00f6ffnet werden: Es ist kein "
-                      "Benutzerordner bekannt (HOME ist nicht gesetzt oder kein absoluter Pfad)"
+    return Message ==
+                   "Die Registrierungsdatenbank kann nicht ge\u00f6ffnet werden: Es ist kein "
+                   "Benutzerordner bekannt (HOME ist nicht gesetzt oder kein absoluter Pfad)"
                ? 0
                : 94;
   });
@@ -787,7 +788,8 @@ TEST_F(Store, OpeningTheFilesElsewhereInTheProcessBetweenAccessorsLosesNothing) 
               sqlite3* Db = nullptr;
               if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
                 return 1;
-              const int Rc = sqlite3_exec(Db, "SELECT count(*) FROM registry_keys;"
+              const int Rc = sqlite3_exec(Db,
+                                          "SELECT count(*) FROM registry_keys;"
                                           "PRAGMA wal_checkpoint(TRUNCATE)",
                                           nullptr, nullptr, nullptr);
               sqlite3_close(Db);
@@ -909,9 +911,8 @@ TEST_F(Store, ProcessesThatStartOnAMissingStoreAtOnceAllSucceed) {
     ASSERT_EQ(IntegrityCheck(Fresh), "ok") << "round " << Round;
     for (int I = 0; I < kProcesses; ++I) {
       EXPECT_EQ(InChild([&] {
-                  return Saved(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine") == true
-                             ? 0
-                             : 1;
+                  return Saved(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine") == true ? 0
+                                                                                              : 1;
                 }),
                 0)
           << "round " << Round << ", process " << I;
