@@ -491,6 +491,15 @@ void ReadHead(const std::filesystem::path& Path, unsigned char* Head, sqlite3_in
   if (Rc != SQLITE_OK) Raise(Path, Action::Open, CauseOfSqlite(Rc, SystemError, false));
 }
 
+// The header gives the file's size in pages (when its change counter says the size is valid),
+// and the file is shorter.
+bool Truncated(const unsigned char* Head, sqlite3_int64 Size) {
+  const std::uint32_t Pages = BigEndian32(Head + kPageCountAt);
+  return Pages != 0 &&
+         BigEndian32(Head + kChangeCounterAt) == BigEndian32(Head + kVersionValidForAt) &&
+         Size < static_cast<sqlite3_int64>(Pages) * PageSize(Head);
+}
+
 enum class StoreFile { Empty, Ours };
 
 // Tells the store's identity from the file and its log before SQLite may open it: a file that
@@ -525,13 +534,15 @@ StoreFile InspectStoreFile(const std::filesystem::path& Path) {
   if (Version != kSchemaVersion) {
     Raise(Path, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
-  // A file shorter than its header says lacks pages, unless the log holds them.
-  const std::uint32_t Pages = BigEndian32(Head + kPageCountAt);
-  if (Pages != 0 &&
-      BigEndian32(Head + kChangeCounterAt) == BigEndian32(Head + kVersionValidForAt) &&
-      Size < static_cast<sqlite3_int64>(Pages) * Page) {
+  // A file shorter than its header says lacks pages, unless the log holds them. A checkpoint
+  // writes the first page before the last: the file is looked at again after the log, which
+  // the checkpoint leaves whole until it is done.
+  if (Truncated(Head, Size)) {
     if (!Wal) Wal = ReadWal(Path);
-    if (!Wal->HasCommit) Raise(Path, Action::Open, CauseOfSqlite(SQLITE_CORRUPT, 0, false));
+    if (!Wal->HasCommit) {
+      ReadHead(Path, Head, Size);
+      if (Truncated(Head, Size)) Raise(Path, Action::Open, CauseOfSqlite(SQLITE_CORRUPT, 0, false));
+    }
   }
   return StoreFile::Ours;
 }
