@@ -1,16 +1,13 @@
 // The component's own SaveToRegistry and LoadFromRegistry of N entries on the embedded store,
 // beside the same accessor calls made by hand: the ratio is what the component adds to the
 // accessor workload it makes. Prints microseconds per entry (median of runs).
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "component/uFileCtrls.h"
 #include "platform/Registry.h"
 
@@ -117,16 +114,8 @@ std::size_t AccessorLoad() {
   return Loaded.size();
 }
 
-double Seconds(const std::function<void()>& Work) {
-  const auto Start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-double Median(std::vector<double> V) {
-  std::sort(V.begin(), V.end());
-  return V[V.size() / 2];
-}
+using bench::Median;
+using bench::Seconds;
 
 [[noreturn]] void Fail(const char* What, std::size_t Found, int N) {
   std::fprintf(stderr, "%s: %zu of %d entries\n", What, Found, N);
@@ -142,8 +131,7 @@ struct Pair {
   Result Component, Accessor;
 };
 
-// A fresh store file, created and opened beforehand so that opening a store is not counted
-// per entry.
+// A fresh store file, made beforehand so that making it is not counted per entry.
 void FreshStore(const fs::path& Dir, int& Serial) {
   UseStore(Dir / ("store" + std::to_string(Serial++) + ".db"));
   static_cast<void>(TRegistry().KeyExists(u"x"));
@@ -183,10 +171,10 @@ Pair Measure(const fs::path& Dir, int& Serial, int N, int Runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path Dir = argc > 1 ? fs::path(argv[1])
-                                : fs::temp_directory_path() /
-                                      ("quorvane-bench-" + std::to_string(std::random_device()()));
-  fs::create_directories(Dir);
+  const fs::path Dir = bench::Start(
+      argc, argv,
+      "Times the component's SaveToRegistry and LoadFromRegistry of 100, 1000 and 10000\n"
+      "entries on the embedded store against the accessor calls they make.");
   int Serial = 0;
 
   std::printf("component on the embedded store, microseconds per entry (median of runs)\n");
@@ -201,6 +189,5 @@ int main(int argc, char** argv) {
                 Accessor.Save * 1e6, Component.Save / Accessor.Save, Component.Load * 1e6,
                 Accessor.Load * 1e6, Component.Load / Accessor.Load);
   }
-  if (argc <= 1) fs::remove_all(Dir);
   return 0;
 }

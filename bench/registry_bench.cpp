@@ -2,17 +2,16 @@
 // in-memory tree, for a growing number of entries. Prints the time per entry of each and the
 // store's cost relative to the tree.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/Registry.h"
 #ifndef _WIN32
 #include "platform/RegistryStore.h"
@@ -207,14 +206,8 @@ int Load(const BackendFactory& Make) {
   return Found;
 }
 
-double Seconds(const std::function<void()>& Work) {
-  const auto Start = std::chrono::steady_clock::now();
-  Work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - Start).count();
-}
-
-// The least of the runs: what the work costs when nothing else on the machine gets in its way.
-double Best(const std::vector<double>& V) { return *std::min_element(V.begin(), V.end()); }
+using bench::Best;
+using bench::Seconds;
 
 struct Result {
   double Save = 0;  // seconds per entry
@@ -240,10 +233,11 @@ Result Measure(int N, int Runs, const std::function<BackendFactory()>& Fresh) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const fs::path Dir = argc > 1 ? fs::path(argv[1])
-                                : fs::temp_directory_path() /
-                                      ("quorvane-bench-" + std::to_string(std::random_device()()));
-  fs::create_directories(Dir);
+  const fs::path Dir = bench::Start(
+      argc, argv,
+      "Times the accessor calls of a save and a load of 100, 1000 and 10000 entries on the\n"
+      "embedded store (on Windows the real registry) and on an in-memory tree, and prints\n"
+      "their ratio.");
   int Serial = 0;
   double OpenCost = 0;
 
@@ -272,7 +266,7 @@ int main(int argc, char** argv) {
 #else
     const Result Store = Measure(N, Runs, [&] {
       const fs::path Path = Dir / ("store" + std::to_string(Serial++) + ".db");
-      // Opening and creating the file is paid once per process, not per entry.
+      // Making the file is paid once, not per entry.
       OpenCost = Seconds([&] { (void)TRegistry(CreateStoreBackend(Path)).KeyExists(u"x"); });
       return [Path] { return CreateStoreBackend(Path); };
     });
@@ -287,6 +281,5 @@ int main(int argc, char** argv) {
 #else
   std::printf("\ncreating and opening a new store file once: %.0f microseconds\n", OpenCost * 1e6);
 #endif
-  if (argc <= 1) fs::remove_all(Dir);
   return 0;
 }

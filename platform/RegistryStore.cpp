@@ -10,9 +10,13 @@
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -26,6 +30,15 @@ namespace {
 constexpr std::uint32_t kQueryValue = 0x0001;
 constexpr std::uint32_t kSetValue = 0x0002;
 constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
+constexpr std::uint32_t kKeyRead = 0x00020019;
+constexpr std::uint32_t kKeyWrite = 0x00020006;
+constexpr std::uint32_t kKeyAllAccess = 0x000F003F;
+// The generic rights, which the real registry maps to key rights when it opens a key.
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kGenericWrite = 0x40000000u;
+constexpr std::uint32_t kGenericExecute = 0x20000000u;
+constexpr std::uint32_t kGenericAll = 0x10000000u;
+constexpr std::uint32_t kMaximumAllowed = 0x02000000u;
 
 // The real registry's limits: a key name of at most 255 characters, 512 levels of keys, a
 // value name of at most 16,383 characters.
@@ -38,8 +51,6 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 constexpr std::int64_t kApplicationId = 0x51524731;
 constexpr std::int64_t kSchemaVersion = 1;
 constexpr int kBusyTimeoutMs = 10000;
-// Connections a thread keeps open for the next accessor.
-constexpr std::size_t kCachedConnections = 4;
 // Keys a connection remembers within one transaction; beyond this it forgets them all. A
 // write needs the parents it created for long, a read only the last few keys.
 constexpr std::size_t kKnownKeysLimit = 4096;
@@ -84,10 +95,24 @@ PRAGMA application_id = 1364346673;
 PRAGMA user_version = 1;
 )sql";
 
-constexpr char kReadApplicationId[] = "PRAGMA application_id";
-constexpr char kReadSchemaVersion[] = "PRAGMA user_version";
-constexpr char kCountSchemaObjects[] = "SELECT count(*) FROM sqlite_master";
-constexpr char kQuickCheck[] = "PRAGMA quick_check(1)";
+// The store's identity, its format and whether its tables and indexes are all there, read in
+// one statement and so from one snapshot.
+constexpr char kReadIdentity[] =
+    "SELECT (SELECT application_id FROM pragma_application_id),"
+    " (SELECT user_version FROM pragma_user_version),"
+    " (SELECT count(*) FROM sqlite_master WHERE name IN ('registry_keys', 'registry_values',"
+    " 'registry_keys_by_parent', 'sqlite_autoindex_registry_keys_1',"
+    " 'sqlite_autoindex_registry_values_1'))";
+constexpr std::int64_t kSchemaObjects = 5;
+constexpr char kPageCount[] = "PRAGMA page_count";
+// Inside a write transaction an empty file already counts one page: empty is what has no
+// schema and no identity yet.
+constexpr char kIsBlank[] =
+    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master)"
+    " AND (SELECT application_id FROM pragma_application_id) = 0"
+    " AND (SELECT user_version FROM pragma_user_version) = 0";
+constexpr char kJournalMode[] = "PRAGMA journal_mode";
+constexpr char kUseWal[] = "PRAGMA journal_mode = WAL";
 
 // Statements every connection keeps prepared.
 enum Sql : std::size_t {
@@ -150,6 +175,15 @@ WideString CauseOfErrno(int Error) {
     case ENOENT:
     case ENOTDIR:
       return u"Der Ordner existiert nicht";
+    case EISDIR:
+      return u"Der Pfad ist ein Ordner, keine Datei";
+    case ENAMETOOLONG:
+      return u"Der Pfad oder einer seiner Namen ist zu lang";
+    case ELOOP:
+      return u"Der Pfad enth\u00e4lt zu viele symbolische Verkn\u00fcpfungen";
+    case EMFILE:
+    case ENFILE:
+      return u"Es sind zu viele Dateien ge\u00f6ffnet";
     default:
       return Wide(std::strerror(Error));
   }
@@ -322,7 +356,19 @@ void CreateFolders(const std::filesystem::path& Store, const std::filesystem::pa
 // Creates the store file readable by its owner only, unless it exists.
 void CreateStoreFile(const std::filesystem::path& Path) {
   struct stat St {};
-  if (::stat(Path.c_str(), &St) == 0) return;
+  if (::stat(Path.c_str(), &St) == 0) {
+    if (S_ISDIR(St.st_mode)) Raise(Path, Action::Open, CauseOfErrno(EISDIR));
+    if (!S_ISREG(St.st_mode)) {
+      Raise(Path, Action::Open, u"Der Pfad ist keine gew\u00f6hnliche Datei");
+    }
+    return;
+  }
+  if (errno != ENOENT) Raise(Path, Action::Open, CauseOfErrno(errno));
+  if (::lstat(Path.c_str(), &St) == 0 && S_ISLNK(St.st_mode)) {
+    // Made through the link, the store would lie somewhere nobody chose.
+    Raise(Path, Action::Open,
+          u"Die symbolische Verkn\u00fcpfung zeigt auf eine Datei, die nicht existiert");
+  }
   CreateFolders(Path, Path.parent_path());
   const int Fd = ::open(Path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (Fd < 0) {
@@ -331,6 +377,174 @@ void CreateStoreFile(const std::filesystem::path& Path) {
   }
   ::fchmod(Fd, 0600);
   ::close(Fd);
+}
+
+std::uint32_t BigEndian32(const unsigned char* P) {
+  return std::uint32_t{P[0]} << 24 | std::uint32_t{P[1]} << 16 | std::uint32_t{P[2]} << 8 | P[3];
+}
+
+// The header of an SQLite database file (SQLite's file format, section 1.3).
+constexpr std::size_t kHeaderSize = 100;
+constexpr char kHeaderMagic[] = "SQLite format 3";
+constexpr std::size_t kPageSizeAt = 16;
+constexpr std::size_t kChangeCounterAt = 24;
+constexpr std::size_t kPageCountAt = 28;
+constexpr std::size_t kUserVersionAt = 60;
+constexpr std::size_t kApplicationIdAt = 68;
+constexpr std::size_t kVersionValidForAt = 92;
+
+std::uint32_t PageSize(const unsigned char* Header) {
+  const std::uint32_t Size = std::uint32_t{Header[kPageSizeAt]} << 8 | Header[kPageSizeAt + 1];
+  return Size == 1 ? 65536 : Size;
+}
+
+bool ValidPageSize(std::uint32_t Size) {
+  return Size >= 512 && Size <= 65536 && (Size & (Size - 1)) == 0;
+}
+
+// The write-ahead log beside the store (SQLite's file format, section 4): the first page as of
+// the last commit it holds, if it holds one with that page.
+struct WalState {
+  bool HasCommit = false;
+  std::string FirstPage;
+};
+
+// SQLite's checksum of the log: over 32-bit words, in the byte order the log's magic number
+// gives, continued from the checksum before.
+void WalChecksum(bool BigEndian, const unsigned char* P, std::size_t Size, std::uint32_t& S0,
+                 std::uint32_t& S1) {
+  const auto Word = [BigEndian](const unsigned char* W) {
+    return BigEndian ? BigEndian32(W)
+                     : std::uint32_t{W[3]} << 24 | std::uint32_t{W[2]} << 16 |
+                           std::uint32_t{W[1]} << 8 | W[0];
+  };
+  for (std::size_t I = 0; I + 8 <= Size; I += 8) {
+    S0 += Word(P + I) + S1;
+    S1 += Word(P + I + 4) + S0;
+  }
+}
+
+// Reads the log as SQLite would recover it: frames up to the first that does not belong to the
+// log's header or fails its checksum. SQLite takes no locks on the log file itself, so reading
+// it leaves those of this process's connections alone.
+WalState ReadWal(const std::filesystem::path& Path) {
+  WalState State;
+  const int Fd = ::open((Path.string() + "-wal").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (Fd < 0) return State;
+  unsigned char Header[32];
+  const bool HeaderRead = ::pread(Fd, Header, sizeof Header, 0) == ssize_t(sizeof Header);
+  const std::uint32_t Magic = HeaderRead ? BigEndian32(Header) : 0;
+  const std::uint32_t Size = HeaderRead ? BigEndian32(Header + 8) : 0;
+  if ((Magic == 0x377f0682 || Magic == 0x377f0683) && ValidPageSize(Size)) {
+    const bool Big = Magic & 1;
+    std::uint32_t S0 = 0, S1 = 0;
+    WalChecksum(Big, Header, 24, S0, S1);
+    if (S0 == BigEndian32(Header + 24) && S1 == BigEndian32(Header + 28)) {
+      std::vector<unsigned char> Frame(24 + Size);
+      std::string Candidate;
+      for (off_t At = sizeof Header;; At += static_cast<off_t>(Frame.size())) {
+        if (::pread(Fd, Frame.data(), Frame.size(), At) != ssize_t(Frame.size())) break;
+        if (std::memcmp(Frame.data() + 8, Header + 16, 8) != 0) break;
+        WalChecksum(Big, Frame.data(), 8, S0, S1);
+        WalChecksum(Big, Frame.data() + 24, Size, S0, S1);
+        if (S0 != BigEndian32(Frame.data() + 16) || S1 != BigEndian32(Frame.data() + 20)) break;
+        if (BigEndian32(Frame.data()) == 1) {
+          Candidate.assign(reinterpret_cast<const char*>(Frame.data() + 24), Size);
+        }
+        if (BigEndian32(Frame.data() + 4) != 0) {
+          State.HasCommit = true;
+          if (!Candidate.empty()) State.FirstPage = Candidate;
+        }
+      }
+    }
+  }
+  ::close(Fd);
+  return State;
+}
+
+// Reads the head of the store file and its size through SQLite's own file layer, which keeps
+// the file open while a connection of this process holds locks on it: a plain close would drop
+// them (POSIX locks belong to the process).
+void ReadHead(const std::filesystem::path& Path, unsigned char* Head, sqlite3_int64& Size) {
+  sqlite3_vfs* Vfs = sqlite3_vfs_find(nullptr);
+  std::vector<std::max_align_t> Storage(
+      (static_cast<std::size_t>(Vfs->szOsFile) + sizeof(std::max_align_t) - 1) /
+      sizeof(std::max_align_t));
+  auto* File = reinterpret_cast<sqlite3_file*>(Storage.data());
+  // Followed by an empty list of URI parameters, as SQLite hands names to its file layer.
+  const std::string Name = Path.string() + '\0';
+  int Flags = 0;
+  int Rc = Vfs->xOpen(Vfs, Name.c_str(), File, SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_READONLY, &Flags);
+  if (Rc != SQLITE_OK) {
+    const int SystemError = errno;
+    Raise(Path, Action::Open, CauseOfSqlite(Rc, SystemError, false));
+  }
+  Size = 0;
+  Rc = File->pMethods->xFileSize(File, &Size);
+  if (Rc == SQLITE_OK && Size > 0) {
+    // A short read fills the rest with zeros.
+    Rc = File->pMethods->xRead(File, Head, static_cast<int>(kHeaderSize), 0);
+    if (Rc == SQLITE_IOERR_SHORT_READ) Rc = SQLITE_OK;
+  }
+  const int SystemError = errno;
+  File->pMethods->xClose(File);
+  if (Rc != SQLITE_OK) Raise(Path, Action::Open, CauseOfSqlite(Rc, SystemError, false));
+}
+
+// The header gives the file's size in pages (when its change counter says the size is valid),
+// and the file is shorter.
+bool Truncated(const unsigned char* Head, sqlite3_int64 Size) {
+  const std::uint32_t Pages = BigEndian32(Head + kPageCountAt);
+  return Pages != 0 &&
+         BigEndian32(Head + kChangeCounterAt) == BigEndian32(Head + kVersionValidForAt) &&
+         Size < static_cast<sqlite3_int64>(Pages) * PageSize(Head);
+}
+
+enum class StoreFile { Empty, Ours };
+
+// Tells the store's identity from the file and its log before SQLite may open it: a file that
+// is refused is never opened for writing, so that neither it nor a log beside it is changed
+// (closing a connection folds the log into the file). Only an empty file may become a store;
+// the store is made in one transaction, so its first page is whole once it exists.
+StoreFile InspectStoreFile(const std::filesystem::path& Path) {
+  unsigned char Head[kHeaderSize] = {};
+  sqlite3_int64 Size = 0;
+  ReadHead(Path, Head, Size);
+  if (Size == 0) return StoreFile::Empty;
+  const std::uint32_t Page = PageSize(Head);
+  if (Size < static_cast<sqlite3_int64>(kHeaderSize) ||
+      std::memcmp(Head, kHeaderMagic, sizeof kHeaderMagic) != 0 || !ValidPageSize(Page)) {
+    Raise(Path, Action::Open, CauseOfSqlite(SQLITE_NOTADB, 0, false));
+  }
+  std::uint32_t Id = BigEndian32(Head + kApplicationIdAt);
+  std::uint32_t Version = BigEndian32(Head + kUserVersionAt);
+  std::optional<WalState> Wal;
+  if (Id != kApplicationId) {
+    // A store made by an older program may have its first page only in the log yet.
+    Wal = ReadWal(Path);
+    if (Wal->FirstPage.size() >= kHeaderSize) {
+      const auto* First = reinterpret_cast<const unsigned char*>(Wal->FirstPage.data());
+      Id = BigEndian32(First + kApplicationIdAt);
+      Version = BigEndian32(First + kUserVersionAt);
+    }
+    if (Id != kApplicationId) {
+      Raise(Path, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
+    }
+  }
+  if (Version != kSchemaVersion) {
+    Raise(Path, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
+  }
+  // A file shorter than its header says lacks pages, unless the log holds them. A checkpoint
+  // writes the first page before the last: the file is looked at again after the log, which
+  // the checkpoint leaves whole until it is done.
+  if (Truncated(Head, Size)) {
+    if (!Wal) Wal = ReadWal(Path);
+    if (!Wal->HasCommit) {
+      ReadHead(Path, Head, Size);
+      if (Truncated(Head, Size)) Raise(Path, Action::Open, CauseOfSqlite(SQLITE_CORRUPT, 0, false));
+    }
+  }
+  return StoreFile::Ours;
 }
 
 // The WAL index (the -shm file) begins with a header of 48 bytes that every commit rewrites;
@@ -356,6 +570,9 @@ class Connection {
   // What the connection learnt in the current transaction is valid only inside it: forgotten
   // whenever a transaction begins, and by a deletion.
   void ForgetTransaction() noexcept;
+  // Commits what the accessors of the connection wrote; raises when that fails, after
+  // rolling it back.
+  void Commit();
 
   // A key seen in the current transaction; Created when this transaction inserted it, and so
   // every key below it that exists was inserted since and is known too.
@@ -376,32 +593,33 @@ class Connection {
   };
   LastValue& LastRead() noexcept { return FLastValue; }
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
-  // Still the connection of this process to the file now at Path.
-  [[nodiscard]] bool Current(const struct stat& St) const noexcept {
-    return FPid == ::getpid() && St.st_dev == FDev && St.st_ino == FIno;
-  }
+  // The connection of this process (not one inherited by a child).
+  [[nodiscard]] bool OfThisProcess() const noexcept { return FPid == ::getpid(); }
   sqlite3_stmt* Statement(Sql Which, Action What);
-  [[noreturn]] void Fail(Action What, int Code) const {
-    Raise(FPath, What, CauseOfSqlite(Code, FDb ? sqlite3_system_errno(FDb) : 0, FReadOnly));
-  }
+  // Raises the error of a failed call. A damaged store ends every later call of the
+  // connection the same way, and nothing of its transaction is committed.
+  [[noreturn]] void Fail(Action What, int Code);
 
  private:
   void Close() noexcept;
+  // Closes without folding the log into the file: for a store that is refused.
+  void Abandon() noexcept;
   [[nodiscard]] const volatile unsigned char* WalIndex();
-  std::int64_t ReadNumber(const char* Sql);
-  std::string ReadText(const char* Sql);
+  std::int64_t ReadNumber(const char* Sql, Action What);
   void Execute(const char* Sql, Action What);
-  void CheckSchema();
+  void Initialise();
+  // False for a file that is empty again; raises for one that is not a usable store.
+  bool CheckIdentity();
+  void UseWal();
 
   std::filesystem::path FPath;
   sqlite3* FDb = nullptr;
   std::array<sqlite3_stmt*, kSqlCount> FStatements{};
   pid_t FPid;
-  dev_t FDev = 0;
-  ino_t FIno = 0;
   bool FReadOnly = false;
   bool FReading = false;
   bool FNoWalIndex = false;
+  bool FDamaged = false;
   const volatile unsigned char* FWalIndex = nullptr;
   std::array<std::uint64_t, kWalIndexHeaderSize / 8> FSnapshotHeader{};
   // Keyed by the folded path followed by one byte for the hive.
@@ -411,13 +629,19 @@ class Connection {
 };
 
 Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), FPid(::getpid()) {
+  if (FPath.empty()) {
+    throw ERegistryException(
+        u"Die Registrierungsdatenbank kann nicht ge\u00f6ffnet werden: Es ist kein "
+        u"Benutzerordner bekannt (HOME ist nicht gesetzt oder kein absoluter Pfad)");
+  }
   CreateStoreFile(FPath);
+  const StoreFile Kind = InspectStoreFile(FPath);
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
   const int Rc =
       sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) {
     const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
-    Close();
+    Abandon();
     Raise(FPath, Action::Open, CauseOfSqlite(Rc, SystemError, false));
   }
   try {
@@ -429,21 +653,26 @@ Connection::Connection(std::filesystem::path APath) : FPath(std::move(APath)), F
     // commits, as the real registry may. Cascades delete a key's subkeys and values.
     Execute("PRAGMA synchronous = NORMAL", Action::Open);
     Execute("PRAGMA foreign_keys = ON", Action::Open);
-    CheckSchema();
-    struct stat St {};
-    if (::stat(FPath.c_str(), &St) == 0) {
-      FDev = St.st_dev;
-      FIno = St.st_ino;
+    if (Kind == StoreFile::Empty) Initialise();
+    if (!CheckIdentity()) {
+      Initialise();
+      CheckIdentity();
     }
+    UseWal();
   } catch (...) {
-    Close();
+    Abandon();
     throw;
   }
 }
 
 Connection::~Connection() {
   // A child process must not touch its parent's connection: it is left as it is.
-  if (FPid == ::getpid()) Close();
+  if (!OfThisProcess()) return;
+  if (FDamaged) {
+    Abandon();
+  } else {
+    Close();
+  }
 }
 
 void Connection::Close() noexcept {
@@ -455,12 +684,37 @@ void Connection::Close() noexcept {
   FDb = nullptr;
 }
 
+void Connection::Abandon() noexcept {
+  if (FDb) {
+    if (!sqlite3_get_autocommit(FDb)) {
+      sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
+    }
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  Close();
+}
+
+void Connection::Fail(Action What, int Code) {
+  const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
+  const int Primary = Code & 0xFF;
+  if (Primary == SQLITE_CORRUPT || Primary == SQLITE_NOTADB) FDamaged = true;
+  if (FDamaged) {
+    // Whatever this transaction wrote is dropped: a damaged store is never made worse.
+    if (FDb && !sqlite3_get_autocommit(FDb)) {
+      sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
+    }
+    FReading = false;
+    Raise(FPath, Action::Open, CauseOfSqlite(SQLITE_CORRUPT, 0, false));
+  }
+  Raise(FPath, What, CauseOfSqlite(Code, SystemError, FReadOnly));
+}
+
 void Connection::Execute(const char* Sql, Action What) {
   const int Rc = sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK) Fail(What, Rc);
 }
 
-std::int64_t Connection::ReadNumber(const char* Sql) {
+std::int64_t Connection::ReadNumber(const char* Sql, Action What) {
   sqlite3_stmt* S = nullptr;
   int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
   std::int64_t Result = 0;
@@ -472,59 +726,88 @@ std::int64_t Connection::ReadNumber(const char* Sql) {
     }
   }
   sqlite3_finalize(S);
-  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  if (Rc != SQLITE_OK) Fail(What, Rc);
   return Result;
 }
 
-std::string Connection::ReadText(const char* Sql) {
+// Makes an empty file a store, in one transaction that a creator in another process waits
+// for; a file that another process filled meanwhile is left to the identity check.
+void Connection::Initialise() {
+  if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
+  Execute(kSqlText[kBegin], Action::Open);
+  try {
+    if (ReadNumber(kIsBlank, Action::Open) != 0) Execute(kCreateSchema, Action::Open);
+    Execute(kSqlText[kCommit], Action::Open);
+  } catch (...) {
+    sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+bool Connection::CheckIdentity() {
   sqlite3_stmt* S = nullptr;
-  int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
-  std::string Result;
+  int Rc = sqlite3_prepare_v2(FDb, kReadIdentity, -1, &S, nullptr);
+  std::int64_t Id = 0, Version = 0, Objects = 0;
   if (Rc == SQLITE_OK) {
     Rc = sqlite3_step(S);
     if (Rc == SQLITE_ROW) {
-      if (const auto* Text = sqlite3_column_text(S, 0))
-        Result = reinterpret_cast<const char*>(Text);
+      Id = sqlite3_column_int64(S, 0);
+      Version = sqlite3_column_int64(S, 1);
+      Objects = sqlite3_column_int64(S, 2);
       Rc = SQLITE_OK;
     }
   }
   sqlite3_finalize(S);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
-  return Result;
-}
-
-// Uses a store of ours, or makes an empty database one; any other database is left alone.
-void Connection::CheckSchema() {
-  std::int64_t Id = ReadNumber(kReadApplicationId);
-  if (Id == 0) {
-    if (ReadNumber(kCountSchemaObjects) != 0) {
-      Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
-    }
-    if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
-    // Set outside the transaction, as SQLite requires; it is kept in the file.
-    Execute("PRAGMA journal_mode = WAL", Action::Open);
-    Execute(kSqlText[kBegin], Action::Open);
-    try {
-      // Another process may have made it a store while this one waited.
-      Id = ReadNumber(kReadApplicationId);
-      if (Id == 0 && ReadNumber(kCountSchemaObjects) == 0) {
-        Execute(kCreateSchema, Action::Open);
-        Id = kApplicationId;
-      }
-      Execute(kSqlText[kCommit], Action::Open);
-    } catch (...) {
-      sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
-      throw;
-    }
+  // A creation cut short by a crash: SQLite rolled the file back to empty.
+  if (Id == 0 && Version == 0 && Objects == 0 && ReadNumber(kPageCount, Action::Open) == 0) {
+    return false;
   }
   if (Id != kApplicationId) {
     Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
   }
-  if (ReadNumber(kReadSchemaVersion) != kSchemaVersion) {
+  if (Version != kSchemaVersion) {
     Raise(FPath, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
-  // Once per connection: a damaged store is refused before anything is written to it.
-  if (ReadText(kQuickCheck) != "ok") Fail(Action::Open, SQLITE_CORRUPT);
+  if (Objects != kSchemaObjects) {
+    Raise(FPath, Action::Open,
+          u"Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar");
+  }
+  return true;
+}
+
+// A new store is made in rollback mode, so that it is whole in its file; then it switches to
+// WAL. The switch needs the file to itself and answers busy at once while another process
+// reads: it is tried again until the busy timeout is over.
+void Connection::UseWal() {
+  std::string Mode;
+  const auto Query = [&](const char* Sql) {
+    sqlite3_stmt* S = nullptr;
+    int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
+    if (Rc == SQLITE_OK) {
+      Rc = sqlite3_step(S);
+      if (Rc == SQLITE_ROW) {
+        const auto* Text = sqlite3_column_text(S, 0);
+        Mode = Text ? reinterpret_cast<const char*>(Text) : "";
+        Rc = SQLITE_OK;
+      }
+    }
+    sqlite3_finalize(S);
+    return Rc;
+  };
+  int Rc = Query(kJournalMode);
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  if (Mode == "wal" || FReadOnly) return;
+  const auto Deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while ((Rc = Query(kUseWal)) != SQLITE_OK || Mode != "wal") {
+    const bool Busy = (Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_LOCKED ||
+                      (Rc == SQLITE_OK && Mode != "wal");
+    if (!Busy || std::chrono::steady_clock::now() >= Deadline) {
+      Fail(Action::Open, Rc == SQLITE_OK ? SQLITE_BUSY : Rc);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 const volatile unsigned char* Connection::WalIndex() {
@@ -542,6 +825,7 @@ const volatile unsigned char* Connection::WalIndex() {
 }
 
 void Connection::BeginRead() {
+  if (FDamaged) Fail(Action::Read, SQLITE_CORRUPT);
   if (!FReading && !sqlite3_get_autocommit(FDb)) return;  // reads see the open write
   // Read in words: the region is mapped at a page boundary.
   const auto* Index = reinterpret_cast<const volatile std::uint64_t*>(WalIndex());
@@ -595,6 +879,7 @@ void Connection::Remember(std::int64_t Root, const char* Path, std::size_t Size,
 }
 
 sqlite3_stmt* Connection::Statement(Sql Which, Action What) {
+  if (FDamaged) Fail(What, SQLITE_CORRUPT);
   sqlite3_stmt*& S = FStatements[Which];
   if (!S) {
     const int Rc =
@@ -661,32 +946,52 @@ class Query {
   int FError = SQLITE_OK;
 };
 
-// The connections of this thread, most recently used first.
-std::vector<std::shared_ptr<Connection>>& ThreadConnections() {
-  thread_local std::vector<std::shared_ptr<Connection>> Connections;
-  return Connections;
+void Connection::Commit() {
+  if (!Writing()) return;
+  const int Rc = sqlite3_exec(FDb, kSqlText[kCommit], nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) {
+    // A failed commit must not leave half of it for a later one.
+    if (!sqlite3_get_autocommit(FDb)) {
+      sqlite3_exec(FDb, kSqlText[kRollback], nullptr, nullptr, nullptr);
+    }
+    Fail(Action::Write, Rc);
+  }
 }
 
+// The connections that live accessors of this thread hold. A connection lives only as long as
+// an accessor holds it: no connection stays open across other code of the process, which may
+// open and close the store's files and so drop this process's locks on them.
+std::vector<std::weak_ptr<Connection>>& LiveConnections() {
+  thread_local std::vector<std::weak_ptr<Connection>> Live;
+  return Live;
+}
+
+// Accessors alive at the same time in one thread share one connection and so one transaction.
 std::shared_ptr<Connection> AcquireConnection(const std::filesystem::path& Path) {
-  auto& Cache = ThreadConnections();
-  struct stat St {};
-  const bool Exists = ::stat(Path.c_str(), &St) == 0;
-  for (auto It = Cache.begin(); It != Cache.end(); ++It) {
-    if ((*It)->Path() != Path) continue;
-    if (Exists && (*It)->Current(St)) {
-      auto C = *It;
-      Cache.erase(It);
-      Cache.insert(Cache.begin(), C);
-      return C;
+  auto& Live = LiveConnections();
+  for (auto It = Live.begin(); It != Live.end();) {
+    auto C = It->lock();
+    if (!C) {
+      It = Live.erase(It);
+      continue;
     }
-    // The file was replaced or removed, or this is a child process: start afresh.
-    Cache.erase(It);
-    break;
+    if (C->Path() == Path && C->OfThisProcess()) return C;
+    ++It;
   }
   auto C = std::make_shared<Connection>(Path);
-  Cache.insert(Cache.begin(), C);
-  if (Cache.size() > kCachedConnections) Cache.pop_back();
+  Live.push_back(C);
   return C;
+}
+
+// The key rights an access mask grants, its generic rights mapped as the real registry maps
+// them; the store's owner may have every right.
+std::uint32_t KeyRights(std::uint32_t Access) {
+  std::uint32_t Rights =
+      Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed);
+  if (Access & (kGenericRead | kGenericExecute)) Rights |= kKeyRead;
+  if (Access & kGenericWrite) Rights |= kKeyWrite;
+  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= kKeyAllAccess;
+  return Rights;
 }
 
 class StoreKey final : public KeyHandle {
@@ -744,16 +1049,17 @@ class StoreBackend final : public Backend {
 
 StoreBackend::~StoreBackend() {
   // Release commits; this only covers a backend dropped without it.
-  if (FWrote && FConn && FConn->Writing()) {
-    sqlite3_exec(FConn->Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
+  try {
+    Release();
+  } catch (...) {
   }
 }
 
 void StoreBackend::BeginWrite() {
   Connection& C = Conn();
   if (C.ReadOnly()) C.Fail(Action::Write, SQLITE_READONLY);
-  // Accessors of one thread share the connection and so its transaction: whichever writing
-  // accessor is released first commits it, and a later write starts the next.
+  // Accessors of one thread share the connection and so its transaction, which the last of
+  // them to be released commits.
   if (!C.Writing()) {
     C.EndRead();
     C.ForgetTransaction();
@@ -792,6 +1098,7 @@ bool StoreBackend::KeyAlive(std::int64_t Id) {
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                              std::unique_ptr<KeyHandle>& Result) {
   Path = UpToNul(Path);
+  Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
   // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
@@ -809,6 +1116,7 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
 Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                                std::unique_ptr<KeyHandle>& Result) {
   Path = UpToNul(Path);
+  Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
@@ -987,19 +1295,13 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
 
 void StoreBackend::Release() {
   if (!FConn) return;
-  Connection& C = *FConn;
-  // A kept read must not outlive the accessor: it would hold back the store's checkpoints.
-  C.EndRead();
-  if (!FWrote) return;
+  const std::shared_ptr<Connection> C = std::move(FConn);
   FWrote = false;
-  if (!C.Writing()) return;
-  const int Rc = sqlite3_exec(C.Db(), kSqlText[kCommit], nullptr, nullptr, nullptr);
-  if (Rc != SQLITE_OK) {
-    const int SystemError = sqlite3_system_errno(C.Db());
-    // A failed commit must not leave half of it for the next accessor to commit.
-    if (C.Writing()) sqlite3_exec(C.Db(), kSqlText[kRollback], nullptr, nullptr, nullptr);
-    Raise(C.Path(), Action::Write, CauseOfSqlite(Rc, SystemError, C.ReadOnly()));
-  }
+  // Another live accessor of this thread holds the connection: it commits for both.
+  if (C.use_count() > 1) return;
+  // A kept read must not outlive the accessor: it would hold back the store's checkpoints.
+  C->EndRead();
+  C->Commit();
 }
 
 std::filesystem::path HomeFolder() {
@@ -1019,7 +1321,10 @@ std::filesystem::path DefaultStorePath() {
   if (const char* Xdg = std::getenv("XDG_DATA_HOME"); Xdg && *Xdg == '/') {
     Data = Xdg;
   } else {
-    Data = HomeFolder() / ".local" / "share";
+    const std::filesystem::path Home = HomeFolder();
+    // Not below the working folder: a store there would change with it.
+    if (Home.empty() || Home.is_relative()) return {};
+    Data = Home / ".local" / "share";
   }
   return Data / "quorvane" / "registry.db";
 }

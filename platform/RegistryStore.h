@@ -9,11 +9,13 @@
 namespace quorvane::registry {
 
 // QUORVANE_REGISTRY when set, else $XDG_DATA_HOME/quorvane/registry.db (an absolute
-// XDG_DATA_HOME only), else ~/.local/share/quorvane/registry.db.
+// XDG_DATA_HOME only), else ~/.local/share/quorvane/registry.db; empty when no home folder is
+// known (the backend then refuses to open).
 [[nodiscard]] std::filesystem::path DefaultStorePath();
 
 // A backend over the store file at Path. The file (and its folder) is created on first use,
-// readable by its owner only; an existing file is used as it is, never overwritten.
+// readable by its owner only; an existing file is used as it is, never overwritten, and only
+// an empty one becomes a store. The file is open only while an accessor over it lives.
 [[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);
 
 }  // namespace quorvane::registry

@@ -684,4 +684,23 @@ TEST_F(RegistryTest, AnOpenAccessorReadsWhatAnotherReleasedSinceItsLastRead) {
   EXPECT_TRUE(Reader->KeyExists(Base + u"\\new"));
 }
 
+// Generic rights, which the registry maps to key rights when it opens the key: read to
+// KEY_READ, write to KEY_WRITE, all to KEY_ALL_ACCESS, maximum allowed to what the caller may
+// have (everything, on a key of its own).
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kGenericWrite = 0x40000000u;
+constexpr std::uint32_t kGenericAll = 0x10000000u;
+constexpr std::uint32_t kMaximumAllowed = 0x02000000u;
+
+const AccessCase kGenericAccessCases[] = {
+    {"GenericRead", kGenericRead, true, false, true},
+    {"GenericWrite", kGenericWrite, false, true, false},
+    {"GenericAll", kGenericAll, true, true, true},
+    {"MaximumAllowed", kMaximumAllowed, true, true, true},
+    {"GenericReadAndSetValue", kGenericRead | KEY_SET_VALUE, true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Generic, AccessMask, ::testing::ValuesIn(kGenericAccessCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
 }  // namespace

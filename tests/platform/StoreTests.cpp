@@ -265,11 +265,15 @@ TEST_F(Store, ADeletedStoreFileIsMadeAnew) {
   EXPECT_EQ(Saved(Path, u".e", u"old"), false);
 }
 
-// A file the store cannot use, and the cause its messages give.
+// A file the store cannot use, and the cause its messages give. Each is made with a log
+// beside it, as a backup copied back over a store or another program's database may have.
 struct UnusableCase {
   const char* Label;
   std::function<void(const fs::path&)> Make;
   const char* Cause;
+  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then make
+  // its index of the log (the -shm file), which holds no data.
+  bool FoundBySqlite = false;
 };
 
 void PrintTo(const UnusableCase& C, std::ostream* Os) { *Os << C.Label; }
@@ -285,45 +289,127 @@ fs::path MakeValidStore(const fs::path& Path, int Keys) {
   return Path;
 }
 
+void Sql(const fs::path& Path, const char* Text) {
+  sqlite3* Db = nullptr;
+  ASSERT_EQ(sqlite3_open(Path.c_str(), &Db), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(Db, Text, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(Db);
+  sqlite3_close(Db);
+}
+
+// A log left by an older process: not one that SQLite would take for this file's.
+void PlantStaleLog(const fs::path& Path) {
+  WriteFile(Path.string() + "-wal", std::string(4096 + 32, 'w'));
+}
+
+// A copy of a store of ours, then changed by Change; the log is planted.
+void MakeChangedStore(const fs::path& Path, const std::function<void(const fs::path&)>& Change) {
+  const fs::path Full = Path.string() + ".full";
+  MakeValidStore(Full, 2000);
+  Change(Full);
+  WriteFile(Path, ReadFile(Full));
+  PlantStaleLog(Path);
+}
+
+// The store file and the files SQLite keeps beside it; nullopt for one that does not exist.
+struct StoreFiles {
+  std::optional<std::string> Db, Wal, Shm;
+};
+
+StoreFiles Snapshot(const fs::path& Path) {
+  const auto Read = [](const fs::path& P) -> std::optional<std::string> {
+    if (!fs::exists(P)) return std::nullopt;
+    return ReadFile(P);
+  };
+  return {Read(Path), Read(Path.string() + "-wal"), Read(Path.string() + "-shm")};
+}
+
 const UnusableCase kUnusableCases[] = {
     {"NotADatabase",
-     [](const fs::path& P) { WriteFile(P, std::string(3000, 'n') + "ot a database"); },
+     [](const fs::path& P) {
+       WriteFile(P, std::string(3000, 'n') + "ot a database");
+       PlantStaleLog(P);
+     },
      "Die Datei ist keine Datenbank"},
     {"AnotherProgramsDatabase",
      [](const fs::path& P) {
-       sqlite3* Db = nullptr;
-       sqlite3_open(P.c_str(), &Db);
-       sqlite3_exec(Db, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')", nullptr,
-                    nullptr, nullptr);
-       sqlite3_close(Db);
+       Sql(P, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')");
+       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
+    {"AnotherProgramsWalDatabase",
+     [](const fs::path& P) {
+       // Copied while its program still has it open, so that its last commits are in its log.
+       const fs::path Source = P.string() + ".source";
+       sqlite3* Db = nullptr;
+       ASSERT_EQ(sqlite3_open(Source.c_str(), &Db), SQLITE_OK);
+       ASSERT_EQ(sqlite3_exec(Db,
+                              "PRAGMA journal_mode = WAL; CREATE TABLE notes(text TEXT);"
+                              "INSERT INTO notes VALUES ('mine')",
+                              nullptr, nullptr, nullptr),
+                 SQLITE_OK);
+       WriteFile(P, ReadFile(Source));
+       WriteFile(P.string() + "-wal", ReadFile(Source.string() + "-wal"));
+       sqlite3_close(Db);
+       ASSERT_GT(fs::file_size(P.string() + "-wal"), 0u);
+     },
+     "Die Datei ist keine Registrierungsdatenbank"},
+    {"AnotherProgramsEmptyDatabase",
+     [](const fs::path& P) {
+       Sql(P, "PRAGMA page_size = 1024; PRAGMA user_version = 42; VACUUM");
+       ASSERT_GT(fs::file_size(P), 0u);
+       PlantStaleLog(P);
+     },
+     "Die Datei ist keine Registrierungsdatenbank"},
+    {"ALaterFormat",
+     [](const fs::path& P) {
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 2"); });
+     },
+     "Die Registrierungsdatenbank hat ein unbekanntes Format"},
     {"Truncated",
      [](const fs::path& P) {
-       const fs::path Full = P.string() + ".full";
-       MakeValidStore(Full, 2000);
-       const std::string Bytes = ReadFile(Full);
-       WriteFile(P, Bytes.substr(0, Bytes.size() / 2));
+       MakeChangedStore(P, [](const fs::path& F) {
+         const std::string Bytes = ReadFile(F);
+         WriteFile(F, Bytes.substr(0, Bytes.size() / 2));
+       });
      },
      "Die Datenbank ist besch\u00e4digt"},
-    {"PageOverwritten",
+    {"KeyIndexOverwritten",
      [](const fs::path& P) {
-       const fs::path Full = P.string() + ".full";
-       MakeValidStore(Full, 2000);
-       std::string Bytes = ReadFile(Full);
-       Bytes.replace(4096 * 6, 4096, std::string(4096, '\xAB'));
-       WriteFile(P, Bytes);
+       MakeChangedStore(P, [](const fs::path& F) {
+         // The root page of the index by which every call finds its key.
+         sqlite3* Db = nullptr;
+         ASSERT_EQ(sqlite3_open(F.c_str(), &Db), SQLITE_OK);
+         sqlite3_stmt* S = nullptr;
+         ASSERT_EQ(sqlite3_prepare_v2(Db,
+                                      "SELECT rootpage FROM sqlite_master"
+                                      " WHERE name = 'sqlite_autoindex_registry_keys_1'",
+                                      -1, &S, nullptr),
+                   SQLITE_OK);
+         ASSERT_EQ(sqlite3_step(S), SQLITE_ROW);
+         const auto Page = static_cast<std::size_t>(sqlite3_column_int64(S, 0));
+         sqlite3_finalize(S);
+         sqlite3_close(Db);
+         std::string Bytes = ReadFile(F);
+         Bytes.replace(4096 * (Page - 1), 4096, std::string(4096, '\xAB'));
+         WriteFile(F, Bytes);
+       });
      },
-     "Die Datenbank ist besch\u00e4digt"},
+     "Die Datenbank ist besch\u00e4digt", true},
+    {"ATableDropped",
+     [](const fs::path& P) {
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "DROP TABLE registry_values"); });
+     },
+     "Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar", true},
 };
 
 class UnusableStore : public Store, public ::testing::WithParamInterface<UnusableCase> {};
 
-TEST_P(UnusableStore, EveryOperationFailsAndTheFileStaysAsItWas) {
+TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
   const auto& C = GetParam();
   C.Make(Path);
-  const std::string Before = ReadFile(Path);
-  ASSERT_FALSE(Before.empty());
+  const StoreFiles Before = Snapshot(Path);
+  ASSERT_TRUE(Before.Db && !Before.Db->empty());
+  ASSERT_TRUE(Before.Wal);
   const std::string Expected = "Die Registrierungsdatenbank '" + Path.string() +
                                "' kann nicht ge\u00f6ffnet werden: " + C.Cause;
   const std::vector<std::pair<const char*, std::function<void(TRegistry&)>>> Operations = {
@@ -353,11 +439,93 @@ TEST_P(UnusableStore, EveryOperationFailsAndTheFileStaysAsItWas) {
         Reg.OpenKey(u".e", true);
       },
       ERegistryException);
-  EXPECT_EQ(ReadFile(Path), Before);
+  const StoreFiles After = Snapshot(Path);
+  EXPECT_TRUE(After.Db == Before.Db);
+  EXPECT_TRUE(After.Wal == Before.Wal);
+  if (!C.FoundBySqlite) {
+    EXPECT_TRUE(After.Shm == Before.Shm);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
                          [](const auto& Info) { return std::string(Info.param.Label); });
+
+// A store path that cannot be used for what it is, and the cause the message gives.
+struct PathCase {
+  const char* Label;
+  std::function<fs::path(const fs::path& Dir)> Make;
+  const char* Cause;
+};
+
+void PrintTo(const PathCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class UnusablePath : public Store, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(UnusablePath, IsReportedWithItsCauseAndNothingIsMade) {
+  const fs::path Target = GetParam().Make(Dir);
+  const auto Before = fs::directory_entry(Dir).last_write_time();
+  std::string Message = "<no exception>";
+  try {
+    Accessor A(Target);
+    (void)A.Reg.KeyExists(u".e");
+  } catch (const ERegistryException& E) {
+    Message = U8(E.Message());
+  }
+  EXPECT_EQ(Message, "Die Registrierungsdatenbank '" + Target.string() +
+                         "' kann nicht ge\u00f6ffnet werden: " + GetParam().Cause);
+  EXPECT_EQ(fs::directory_entry(Dir).last_write_time(), Before);
+}
+
+const PathCase kPathCases[] = {
+    {"AFolder",
+     [](const fs::path& D) {
+       fs::create_directory(D / "folder.db");
+       return D / "folder.db";
+     },
+     "Der Pfad ist ein Ordner, keine Datei"},
+    {"AFolderNameTooLong", [](const fs::path& D) { return D / std::string(300, 'f') / "r.db"; },
+     "Der Pfad oder einer seiner Namen ist zu lang"},
+    {"ADanglingLink",
+     [](const fs::path& D) {
+       fs::create_symlink(D / "missing.db", D / "link.db");
+       return D / "link.db";
+     },
+     "Die symbolische Verkn\u00fcpfung zeigt auf eine Datei, die nicht existiert"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, UnusablePath, ::testing::ValuesIn(kPathCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+// Without HOME and without an entry in the user database the store has no place of its own:
+// it is refused, not made below the working folder.
+TEST_F(Store, WithoutAHomeFolderTheStoreIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs a user without an entry in the user database";
+  const int Code = InChild([&] {
+    if (::chdir(Dir.c_str()) != 0) return 90;
+    ::unsetenv("QUORVANE_REGISTRY");
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    // A user id that no entry names.
+    if (::setgid(54321) != 0 || ::setuid(54321) != 0) return 91;
+    if (!DefaultStorePath().empty()) return 92;
+    std::string Message;
+    try {
+      TRegistry Reg;
+      Reg.SetRootKey(HKEY_CLASSES_ROOT);
+      (void)Reg.KeyExists(u".e");
+      return 93;
+    } catch (const ERegistryException& E) {
+      Message = U8(E.Message());
+    }
+    return Message ==
+                   "Die Registrierungsdatenbank kann nicht ge\u00f6ffnet werden: Es ist kein "
+                   "Benutzerordner bekannt (HOME ist nicht gesetzt oder kein absoluter Pfad)"
+               ? 0
+               : 94;
+  });
+  EXPECT_EQ(Code, 0);
+  EXPECT_FALSE(fs::exists(Dir / ".local"));
+}
 
 TEST_F(Store, AFolderThatCannotBeMadeIsReported) {
   WriteFile(Dir / "file", "x");
@@ -593,6 +761,163 @@ TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
   EXPECT_EQ(Reads(u"held"), 0);
   for (const int Fd : {Held[0], Held[1], Release[0], Release[1]}) ::close(Fd);
   OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
+}
+
+// Other code of the process (a file dialog completing a path, say) opens and closes the
+// store's files between two accessors, which drops every POSIX lock the process holds on
+// them; meanwhile another client opens the store, checkpoints it and closes it.
+TEST_F(Store, OpeningTheFilesElsewhereInTheProcessBetweenAccessorsLosesNothing) {
+  OnOwnThread([&] { Save(Path, u".p", u"start"); });
+  int ToParent[2], ToWriter[2];
+  ASSERT_EQ(::pipe(ToParent), 0);
+  ASSERT_EQ(::pipe(ToWriter), 0);
+  const pid_t Writer = StartChild([&] {
+    Save(Path, u".p\\first", u"first");
+    for (const char* Suffix : {"", "-wal", "-shm"}) {
+      const int Fd = ::open((Path.string() + Suffix).c_str(), O_RDONLY | O_CLOEXEC);
+      if (Fd >= 0) ::close(Fd);
+    }
+    Signal(ToParent[1]);
+    if (!AwaitSignal(ToWriter[0])) return 1;
+    Save(Path, u".p\\second", u"second");
+    Signal(ToParent[1]);
+    return AwaitSignal(ToWriter[0]) ? 0 : 2;
+  });
+  ASSERT_TRUE(AwaitSignal(ToParent[0]));
+  EXPECT_EQ(InChild([&] {
+              sqlite3* Db = nullptr;
+              if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+                return 1;
+              const int Rc = sqlite3_exec(Db,
+                                          "SELECT count(*) FROM registry_keys;"
+                                          "PRAGMA wal_checkpoint(TRUNCATE)",
+                                          nullptr, nullptr, nullptr);
+              sqlite3_close(Db);
+              return Rc == SQLITE_OK ? 0 : 2;
+            }),
+            0);
+  Signal(ToWriter[1]);
+  ASSERT_TRUE(AwaitSignal(ToParent[0]));
+  // Seen by another process while the writer still runs, and after it ended.
+  const auto BothSaved = [&] {
+    return Saved(Path, u".p\\first", u"first") == true &&
+                   Saved(Path, u".p\\second", u"second") == true
+               ? 0
+               : 1;
+  };
+  EXPECT_EQ(InChild(BothSaved), 0);
+  Signal(ToWriter[1]);
+  EXPECT_EQ(Wait(Writer), 0);
+  EXPECT_EQ(InChild(BothSaved), 0);
+  for (const int Fd : {ToParent[0], ToParent[1], ToWriter[0], ToWriter[1]}) ::close(Fd);
+}
+
+// A save whose handler records each entry through an accessor of its own, killed halfway:
+// the inner accessors' releases commit nothing of the outer save, nor of themselves.
+TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
+  constexpr int kEntries = 50;
+  const auto Entry = [](int I) { return u".n\\shell\\e" + W(std::to_string(I)); };
+  OnOwnThread([&] {
+    Accessor A(Path);
+    ASSERT_TRUE(A.Reg.OpenKey(u".n", true));
+    A.Reg.WriteString(u"", u"old");
+    for (int I = 0; I < kEntries; ++I) {
+      ASSERT_TRUE(A.Reg.OpenKey(Entry(I), true));
+      A.Reg.WriteString(u"", u"old");
+    }
+  });
+  const auto SaveNew = [&](int KillAfter, int Fd) {
+    Accessor Outer(Path);
+    if (!Outer.Reg.OpenKey(u".n", true)) return 1;
+    Outer.Reg.WriteString(u"", u"new");
+    for (int I = 0; I < kEntries; ++I) {
+      if (!Outer.Reg.OpenKey(Entry(I), true)) return 2;
+      Outer.Reg.WriteString(u"", u"new");
+      {
+        Accessor Inner(Path);
+        if (!Inner.Reg.OpenKey(u".log", true)) return 3;
+        Inner.Reg.WriteString(W(std::to_string(I)), u"saved");
+      }
+      // The inner accessor's write stays visible to the thread.
+      Accessor Check(Path);
+      if (!Check.Reg.OpenKeyReadOnly(u".log") ||
+          Check.Reg.ReadString(W(std::to_string(I))) != u"saved") {
+        return 4;
+      }
+      if (I == KillAfter) {
+        Signal(Fd);
+        ::pause();
+      }
+    }
+    return 0;
+  };
+  // What another process sees: how many of the entries, and of the log, are new.
+  const auto NewOnes = [&] {
+    int New = 0;
+    Accessor A(Path);
+    if (A.Reg.OpenKeyReadOnly(u".n") && A.Reg.ReadString(u"") == u"new") ++New;
+    for (int I = 0; I < kEntries; ++I) {
+      if (A.Reg.OpenKeyReadOnly(Entry(I)) && A.Reg.ReadString(u"") == u"new") ++New;
+    }
+    if (A.Reg.OpenKeyReadOnly(u".log")) {
+      TStringList Names;
+      A.Reg.GetValueNames(Names);
+      New += static_cast<int>(Names.size());
+    }
+    return New;
+  };
+  int Pipe[2];
+  ASSERT_EQ(::pipe(Pipe), 0);
+  const pid_t Saver = StartChild([&] { return SaveNew(20, Pipe[1]); });
+  ASSERT_TRUE(AwaitSignal(Pipe[0]));
+  ::kill(Saver, SIGKILL);
+  EXPECT_EQ(Wait(Saver), 128 + SIGKILL);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  EXPECT_EQ(InChild(NewOnes), 0);
+  // Released whole, the save and its log commit together.
+  EXPECT_EQ(InChild([&] { return SaveNew(-1, Pipe[1]); }), 0);
+  EXPECT_EQ(InChild(NewOnes), 1 + 2 * kEntries);
+  for (const int Fd : {Pipe[0], Pipe[1]}) ::close(Fd);
+}
+
+// Processes making their first save on a store that does not exist yet, all at the same
+// moment: each succeeds, and none takes the store for a file of another kind.
+TEST_F(Store, ProcessesThatStartOnAMissingStoreAtOnceAllSucceed) {
+  constexpr int kRounds = 25;
+  constexpr int kProcesses = 4;
+  for (int Round = 0; Round < kRounds; ++Round) {
+    const fs::path Fresh = Dir / ("fresh" + std::to_string(Round)) / "registry.db";
+    int Start[2];
+    ASSERT_EQ(::pipe(Start), 0);
+    std::vector<pid_t> Children;
+    for (int I = 0; I < kProcesses; ++I) {
+      Children.push_back(StartChild([&, I] {
+        ::close(Start[1]);
+        char Byte = 0;
+        // Released together, when the parent closes its end.
+        if (::read(Start[0], &Byte, 1) != 0) return 1;
+        try {
+          Save(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine");
+        } catch (const ERegistryException& E) {
+          std::fprintf(stderr, "%s\n", E.what());
+          return 2;
+        }
+        return 0;
+      }));
+    }
+    ::close(Start[0]);
+    ::close(Start[1]);
+    for (const pid_t Pid : Children) EXPECT_EQ(Wait(Pid), 0) << "round " << Round;
+    ASSERT_EQ(IntegrityCheck(Fresh), "ok") << "round " << Round;
+    for (int I = 0; I < kProcesses; ++I) {
+      EXPECT_EQ(InChild([&] {
+                  return Saved(Fresh, u".f\\shell\\" + W(std::to_string(I)), u"mine") == true ? 0
+                                                                                              : 1;
+                }),
+                0)
+          << "round " << Round << ", process " << I;
+    }
+  }
 }
 
 // Reads of one accessor may share a snapshot of the store, but never one older than the last
