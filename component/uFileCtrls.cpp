@@ -1,5 +1,6 @@
 #include "component/uFileCtrls.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -24,6 +25,26 @@ bool HasOnlyAsciiAlnum(const ShortString& Value) {
 WideString DecimalText(int Value) {
   const std::string Digits = std::to_string(Value);
   return WideString(Digits.begin(), Digits.end());
+}
+
+// The file part of an icon location in the registry's own form: a path, optionally in double
+// quotes, optionally followed by "," and a decimal icon index. The value itself when it has
+// neither.
+WideString IconFilePart(const WideString& Value) {
+  std::u16string_view File(Value);
+  const auto Comma = File.rfind(u',');
+  if (Comma != std::u16string_view::npos) {
+    std::u16string_view Index = File.substr(Comma + 1);
+    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
+    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
+      return C >= u'0' && C <= u'9';
+    });
+    if (Decimal) File = File.substr(0, Comma);
+  }
+  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
+    File = File.substr(1, File.size() - 2);
+  }
+  return WideString(File);
 }
 
 // Opens a key for reading only after closing the open one, so that a key that cannot be
@@ -59,7 +80,8 @@ void TContextMenuItem::SetName(const WideString& Value) {
 }
 
 void TContextMenuItem::SetIcon(const WideString& Value) {
-  if (!FileExists(Value) && !Value.empty()) {
+  // The whole value first: a file may have a comma or quotes in its name.
+  if (!FileExists(Value) && !Value.empty() && !FileExists(IconFilePart(Value))) {
     throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
   }
   FIcon = Value;

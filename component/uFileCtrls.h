@@ -61,7 +61,8 @@ class TContextMenuItem : public TCollectionItem {
   [[nodiscard]] const AnsiString& Command() const noexcept { return FCommand; }
   void SetCommand(const AnsiString& Value) { FCommand = Value; }
   [[nodiscard]] const WideString& Icon() const noexcept { return FIcon; }
-  // Accepts an existing file or the empty text; raises EFileNotFoundException otherwise.
+  // Accepts an existing file, also in the registry's form "file",index (quotes and index
+  // optional), or the empty text; raises EFileNotFoundException otherwise. Kept as written.
   void SetIcon(const WideString& Value);
 
  private:

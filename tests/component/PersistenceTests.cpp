@@ -272,7 +272,7 @@ TEST_F(Persistence, AnEmptyAliasOverwritesTheStoredOne) {
 }
 
 // The icon value of the middle one of three entries decides whether the load goes through.
-enum class IconValue { Empty, ExistingFile, MissingFile, FileWithIndex };
+enum class IconValue { Empty, ExistingFile, MissingFile, FileWithIndex, MissingFileWithIndex };
 
 struct IconLoadCase {
   const char* Label;
@@ -296,7 +296,10 @@ TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
       Icon = Files.MissingFile();
       break;
     case IconValue::FileWithIndex:
-      Icon = Files.ExistingFile() + u",0";
+      Icon = u"\"" + Files.ExistingFile() + u"\",-101";
+      break;
+    case IconValue::MissingFileWithIndex:
+      Icon = Files.MissingFile() + u",0";
       break;
   }
   PutString(ExtKey, u"", u"Replaced");
@@ -332,7 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IconLoadCase{"Empty", IconValue::Empty, true},
                       IconLoadCase{"ExistingFile", IconValue::ExistingFile, true},
                       IconLoadCase{"MissingFile", IconValue::MissingFile, false},
-                      IconLoadCase{"FileCommaIndex", IconValue::FileWithIndex, false}),
+                      IconLoadCase{"FileCommaIndex", IconValue::FileWithIndex, true},
+                      IconLoadCase{"MissingFileCommaIndex", IconValue::MissingFileWithIndex,
+                                   false}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 // A value of another type than text in the middle entry, or in the extension key.
