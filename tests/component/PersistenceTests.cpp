@@ -476,6 +476,21 @@ TEST_F(Persistence, AFailedSaveKeepsWhatWasWrittenBefore) {
   EXPECT_EQ(SubKeys(Shell()), (TStringList{u"first"}));
 }
 
+TEST_F(Persistence, AnEntryNameWithANulFailsTheSaveAndWritesNothingUnderTheNameCutShort) {
+  using namespace std::string_literals;
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  TContextMenuItem* Item = AddEntry(Menu, u"abc\0def"s, u"Caption", u"cmd.exe");
+  EXPECT_EQ(Item->Name(), u"abc\0def"s);  // the name check itself lets it pass
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }),
+            WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
+  EXPECT_EQ(Fired, 0);
+  EXPECT_FALSE(HasKey(EntryKey(u"abc")));
+  EXPECT_EQ(SubKeys(Shell()), TStringList{});
+}
+
 // --- events
 
 TEST_F(Persistence, EventsFireOncePerEntryWithTheComponentAsSender) {
