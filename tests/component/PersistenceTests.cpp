@@ -296,7 +296,10 @@ TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
       Icon = Files.MissingFile();
       break;
     case IconValue::FileWithIndex:
-      Icon = u"\"" + Files.ExistingFile() + u"\",-101";
+      // Built in place: GCC 12 at -O3 warns falsely about a literal prepended to a string.
+      Icon = Files.ExistingFile();
+      Icon.insert(Icon.begin(), u'"');
+      Icon += u"\",-101";
       break;
     case IconValue::MissingFileWithIndex:
       Icon = Files.MissingFile() + u",0";
