@@ -358,7 +358,11 @@ TEST_P(RawString, ReadsUpToTheFirstNul) {
   const auto& C = GetParam();
   auto Reg = Accessor();
   ASSERT_TRUE(Reg->OpenKey(Base, true));
-  Reg->WriteRawData(u"raw", C.Type, C.Data.data(), C.Data.size());
+  // The real registry looks at the two bytes after a string without its terminator and takes
+  // them as the terminator when they are zero: the buffer owns them, and they are not.
+  Bytes Buffer = C.Data;
+  Buffer.insert(Buffer.end(), {'x', 'y'});
+  Reg->WriteRawData(u"raw", C.Type, Buffer.data(), C.Data.size());
   EXPECT_TRUE(Reg->ValueExists(u"raw"));
   EXPECT_EQ(U8(Reg->ReadString(u"raw")), C.Text);
   EXPECT_EQ(Reg->ReadBinaryData(u"raw"), C.Data);
