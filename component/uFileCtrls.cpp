@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/Registry.h"
 
@@ -54,9 +56,88 @@ void OpenForReading(TRegistry& Reg, const WideString& Key) {
   static_cast<void>(Reg.OpenKeyReadOnly(Key));
 }
 
-// The value's text, or empty when the open key has no such value.
-WideString ReadIfExists(TRegistry& Reg, const WideString& Name) {
-  return Reg.ValueExists(Name) ? Reg.ReadString(Name) : WideString();
+// The value's text, or nothing when the open key has no such value.
+std::optional<WideString> ReadIfExists(TRegistry& Reg, const WideString& Name) {
+  if (!Reg.ValueExists(Name)) return std::nullopt;
+  return Reg.ReadString(Name);
+}
+
+// A name as the registry compares it.
+WideString Folded(const WideString& Name) {
+  WideString Out(Name);
+  for (char16_t& C : Out) C = WideFoldChar(C);
+  return Out;
+}
+
+// A value as a save finds it in the registry.
+struct TStoredValue {
+  bool Exists = false;
+  // Its text when it reads as text, as the load reads it; nothing for another type.
+  std::optional<WideString> Text;
+};
+
+TStoredValue ReadStored(TRegistry& Reg, const WideString& Name) {
+  TStoredValue Stored;
+  Stored.Exists = Reg.ValueExists(Name);
+  if (!Stored.Exists) return Stored;
+  try {
+    Stored.Text = Reg.ReadString(Name);
+  } catch (const ERegistryException&) {
+    // Not text: written over as any value that does not read as the entry's.
+  }
+  return Stored;
+}
+
+// Restores the save's reader pointer, also when the save fails.
+class TReaderScope {
+ public:
+  TReaderScope(TRegistry*& ASlot, TRegistry* AReader) noexcept : FSlot(ASlot), FOld(ASlot) {
+    FSlot = AReader;
+  }
+  TReaderScope(const TReaderScope&) = delete;
+  TReaderScope& operator=(const TReaderScope&) = delete;
+  ~TReaderScope() { FSlot = FOld; }
+
+ private:
+  TRegistry*& FSlot;
+  TRegistry* FOld;
+};
+
+}  // namespace
+
+struct TContextMenu::TKnownValues {
+  // The folded extension key they belong to.
+  WideString ExtKey;
+  std::optional<WideString> Alias;
+  struct TEntry {
+    std::optional<WideString> Caption, Icon, Command;
+  };
+  // By folded entry name.
+  std::unordered_map<WideString, TEntry> Entries;
+
+  void Reset(const WideString& AExtKey) {
+    ExtKey = Folded(AExtKey);
+    Alias.reset();
+    Entries.clear();
+  }
+};
+
+namespace {
+
+// Whether a save writes one value, and what it then knows of it. A stored value that reads as
+// the entry's stays as it is; so does one that another program changed since this component
+// last knew it, while the entry still holds what it knew: the user did not edit it. Anything
+// else is written, a value not yet stored too.
+template <class TConvert>
+bool MustWrite(const TStoredValue& Stored, std::optional<WideString>& Known, TConvert ReadsAsEntry) {
+  if (Stored.Exists) {
+    if (Stored.Text && ReadsAsEntry(*Stored.Text)) {
+      Known = Stored.Text;
+      return false;
+    }
+    if (Known && ReadsAsEntry(*Known)) return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -97,6 +178,7 @@ TContextMenu::TContextMenu(TComponent* AOwner) : TComponent(AOwner) {
   FItems = Items.release();
   FExt = ShortString(u"*");
   FAutoLoad = false;
+  FKnown = std::make_unique<TKnownValues>();
 }
 
 TContextMenu::~TContextMenu() {
@@ -150,10 +232,12 @@ void TContextMenu::LoadFromRegistry() {
   Reg.SetAccess(KEY_READ);
 
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  FKnown->Reset(ExtKey);
   if (Reg.KeyExists(ExtKey)) {
     OpenForReading(Reg, ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
-    if (Reg.ValueExists(kDefaultValue)) FAlias = ShortString(Reg.ReadString(kDefaultValue));
+    FKnown->Alias = ReadIfExists(Reg, kDefaultValue);
+    if (FKnown->Alias) FAlias = ShortString(*FKnown->Alias);
     Reg.CloseKey();
   }
 
@@ -169,16 +253,21 @@ void TContextMenu::LoadFromRegistry() {
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
       if (!Reg.KeyExists(CommandKey)) continue;
 
+      TKnownValues::TEntry Read;
       OpenForReading(Reg, EntryKey);
-      const WideString Caption = ReadIfExists(Reg, kDefaultValue);
-      const WideString Icon = ReadIfExists(Reg, kIconValue);
+      Read.Caption = ReadIfExists(Reg, kDefaultValue);
+      Read.Icon = ReadIfExists(Reg, kIconValue);
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
-      const WideString Command = ReadIfExists(Reg, kDefaultValue);
+      Read.Command = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
-      CreateMenuItem(Name, ShortString(Caption), AnsiString(Command), Icon);
+      const WideString Icon = Read.Icon.value_or(WideString());
+      const ShortString Caption(Read.Caption.value_or(WideString()));
+      const AnsiString Command(Read.Command.value_or(WideString()));
+      FKnown->Entries[Folded(Name)] = std::move(Read);
+      CreateMenuItem(Name, Caption, Command, Icon);
     }
   }
   Reg.CloseKey();
@@ -188,11 +277,22 @@ void TContextMenu::SaveToRegistry() {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_WRITE);
+  TRegistry Stored(KEY_READ);
+  Stored.SetRootKey(HKEY_CLASSES_ROOT);
+  const TReaderScope Scope(FStoredReader, &Stored);
 
-  // A key that cannot be created is not checked here: the write that follows then fails.
-  static_cast<void>(Reg.OpenKey(ExtStrToRegKey(FExt.ToWide()), true));
-  Reg.WriteString(kDefaultValue, FAlias.ToWide());
-  Reg.CloseKey();
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  if (Folded(ExtKey) != FKnown->ExtKey) FKnown->Reset(ExtKey);
+  OpenForReading(Stored, ExtKey);
+  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias,
+                [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
+    // A key that cannot be created is not checked here: the write that follows then fails.
+    static_cast<void>(Reg.OpenKey(ExtKey, true));
+    Reg.WriteString(kDefaultValue, FAlias.ToWide());
+    Reg.CloseKey();
+    FKnown->Alias = FAlias.ToWide();
+  }
+  Stored.CloseKey();
 
   // Fixed before the first pass: entries an OnCreateEntry handler adds wait for the next save.
   const int Count = FItems->Count();
@@ -210,16 +310,63 @@ void TContextMenu::SaveToRegistry() {
 void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& AName,
                                        const ShortString& ACaption, const AnsiString& ACommand,
                                        const WideString& AIcon) {
-  const WideString EntryKey = ExtStrToRegKey(FExt.ToWide()) + ContextRegPathShell + u"\\" + AName;
+  if (!FStoredReader) {
+    // Called outside a save: read what is stored through an accessor of its own.
+    TRegistry Stored(KEY_READ);
+    Stored.SetRootKey(HKEY_CLASSES_ROOT);
+    const TReaderScope Scope(FStoredReader, &Stored);
+    CreateRegistryEntry(ARegistry, AName, ACaption, ACommand, AIcon);
+    return;
+  }
+  TRegistry& Stored = *FStoredReader;
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  if (Folded(ExtKey) != FKnown->ExtKey) FKnown->Reset(ExtKey);
+  TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
+  const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + AName;
 
-  static_cast<void>(ARegistry.OpenKey(EntryKey, true));
-  ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
-  ARegistry.WriteString(kIconValue, AIcon);
-  ARegistry.CloseKey();
+  // A missing entry key has no values and no command key to read.
+  Stored.CloseKey();
+  const bool EntryStored = Stored.OpenKeyReadOnly(EntryKey);
+  const TStoredValue Caption = EntryStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
+  const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
+  const bool WriteCaption = MustWrite(Caption, Known.Caption, [&](const WideString& Text) {
+    return ShortString(Text) == ACaption;
+  });
+  const bool WriteIcon =
+      MustWrite(Icon, Known.Icon, [&](const WideString& Text) { return Text == AIcon; });
+  if (WriteCaption || WriteIcon) {
+    static_cast<void>(ARegistry.OpenKey(EntryKey, true));
+    if (WriteCaption) {
+      ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
+      Known.Caption = ACaption.ToWide();
+    }
+    if (WriteIcon) {
+      ARegistry.WriteString(kIconValue, AIcon);
+      Known.Icon = AIcon;
+    }
+    ARegistry.CloseKey();
+  }
 
-  static_cast<void>(ARegistry.OpenKey(EntryKey + ContextRegPathCommand, true));
-  ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
-  ARegistry.CloseKey();
+  const WideString CommandKey = EntryKey + ContextRegPathCommand;
+  Stored.CloseKey();
+  const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
+  const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
+  if (MustWrite(Command, Known.Command, [&](const WideString& Text) {
+        return AnsiString(Text) == ACommand;
+      })) {
+    // A command Explorer expands keeps that type.
+    const bool Expand =
+        Command.Exists && Stored.GetDataType(kDefaultValue) == TRegDataType::ExpandString;
+    static_cast<void>(ARegistry.OpenKey(CommandKey, true));
+    if (Expand) {
+      ARegistry.WriteExpandString(kDefaultValue, ACommand.ToWide());
+    } else {
+      ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
+    }
+    ARegistry.CloseKey();
+    Known.Command = ACommand.ToWide();
+  }
+  Stored.CloseKey();
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);
 }
