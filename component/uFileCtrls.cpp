@@ -1,9 +1,12 @@
 #include "component/uFileCtrls.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <unordered_map>
 
 #include "platform/Registry.h"
@@ -105,12 +108,54 @@ class TReaderScope {
 
 }  // namespace
 
+namespace {
+
+// What a value reads as in an entry, compact enough to keep for every entry: FNV-1a over the
+// converted text (64 bits, so that two texts meeting by chance is not a concern).
+using TFingerprint = std::optional<std::uint64_t>;
+
+template <class TChar>
+std::uint64_t Fingerprint(std::basic_string_view<TChar> Text) {
+  std::uint64_t Hash = 14695981039346656037ull;
+  for (const TChar C : Text) {
+    Hash = (Hash ^ static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<TChar>>(C))) *
+           1099511628211ull;
+  }
+  return Hash;
+}
+
+std::uint64_t Fingerprint(const ShortString& Text) {
+  return Fingerprint(std::string_view(Text.Bytes()));
+}
+std::uint64_t Fingerprint(const AnsiString& Text) {
+  return Fingerprint(std::string_view(Text.Bytes()));
+}
+std::uint64_t Fingerprint(const WideString& Text) {
+  return Fingerprint(std::u16string_view(Text));
+}
+
+// Whether a save writes one value. A stored value that reads as the entry's stays as it is; so
+// does one that another program changed since this component last knew it, while the entry
+// still reads as what it knew: the user did not edit it. Anything else is written, a value not
+// yet stored too; the caller then records what it wrote.
+template <class TReadsAsEntry>
+bool MustWrite(const TStoredValue& Stored, TFingerprint& Known, std::uint64_t Entry,
+               TReadsAsEntry ReadsAsEntry) {
+  if (Stored.Exists && ((Stored.Text && ReadsAsEntry(*Stored.Text)) || Known == Entry)) {
+    Known = Entry;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 struct TContextMenu::TKnownValues {
   // The folded extension key they belong to.
   WideString ExtKey;
-  std::optional<WideString> Alias;
+  TFingerprint Alias;
   struct TEntry {
-    std::optional<WideString> Caption, Icon, Command;
+    TFingerprint Caption, Icon, Command;
   };
   // By folded entry name.
   std::unordered_map<WideString, TEntry> Entries;
@@ -121,26 +166,6 @@ struct TContextMenu::TKnownValues {
     Entries.clear();
   }
 };
-
-namespace {
-
-// Whether a save writes one value, and what it then knows of it. A stored value that reads as
-// the entry's stays as it is; so does one that another program changed since this component
-// last knew it, while the entry still holds what it knew: the user did not edit it. Anything
-// else is written, a value not yet stored too.
-template <class TConvert>
-bool MustWrite(const TStoredValue& Stored, std::optional<WideString>& Known, TConvert ReadsAsEntry) {
-  if (Stored.Exists) {
-    if (Stored.Text && ReadsAsEntry(*Stored.Text)) {
-      Known = Stored.Text;
-      return false;
-    }
-    if (Known && ReadsAsEntry(*Known)) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
@@ -236,8 +261,10 @@ void TContextMenu::LoadFromRegistry() {
   if (Reg.KeyExists(ExtKey)) {
     OpenForReading(Reg, ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
-    FKnown->Alias = ReadIfExists(Reg, kDefaultValue);
-    if (FKnown->Alias) FAlias = ShortString(*FKnown->Alias);
+    if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
+      FAlias = ShortString(*Alias);
+      FKnown->Alias = Fingerprint(FAlias);
+    }
     Reg.CloseKey();
   }
 
@@ -247,26 +274,30 @@ void TContextMenu::LoadFromRegistry() {
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
     const std::size_t Count = Names.size();
+    FKnown->Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
       if (!Reg.KeyExists(CommandKey)) continue;
 
-      TKnownValues::TEntry Read;
       OpenForReading(Reg, EntryKey);
-      Read.Caption = ReadIfExists(Reg, kDefaultValue);
-      Read.Icon = ReadIfExists(Reg, kIconValue);
+      const auto CaptionRead = ReadIfExists(Reg, kDefaultValue);
+      const auto IconRead = ReadIfExists(Reg, kIconValue);
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
-      Read.Command = ReadIfExists(Reg, kDefaultValue);
+      const auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
-      const WideString Icon = Read.Icon.value_or(WideString());
-      const ShortString Caption(Read.Caption.value_or(WideString()));
-      const AnsiString Command(Read.Command.value_or(WideString()));
-      FKnown->Entries[Folded(Name)] = std::move(Read);
+      const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
+      const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
+      const WideString Icon = IconRead.value_or(WideString());
+      TKnownValues::TEntry& Known = FKnown->Entries[Folded(Name)];
+      Known = {};
+      if (CaptionRead) Known.Caption = Fingerprint(Caption);
+      if (IconRead) Known.Icon = Fingerprint(Icon);
+      if (CommandRead) Known.Command = Fingerprint(Command);
       CreateMenuItem(Name, Caption, Command, Icon);
     }
   }
@@ -284,13 +315,13 @@ void TContextMenu::SaveToRegistry() {
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   if (Folded(ExtKey) != FKnown->ExtKey) FKnown->Reset(ExtKey);
   OpenForReading(Stored, ExtKey);
-  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias,
+  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, Fingerprint(FAlias),
                 [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
     // A key that cannot be created is not checked here: the write that follows then fails.
     static_cast<void>(Reg.OpenKey(ExtKey, true));
     Reg.WriteString(kDefaultValue, FAlias.ToWide());
     Reg.CloseKey();
-    FKnown->Alias = FAlias.ToWide();
+    FKnown->Alias = Fingerprint(FAlias);
   }
   Stored.CloseKey();
 
@@ -329,20 +360,22 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const bool EntryStored = Stored.OpenKeyReadOnly(EntryKey);
   const TStoredValue Caption = EntryStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
   const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
-  const bool WriteCaption = MustWrite(Caption, Known.Caption, [&](const WideString& Text) {
+  const std::uint64_t CaptionPrint = Fingerprint(ACaption);
+  const std::uint64_t IconPrint = Fingerprint(AIcon);
+  const bool WriteCaption = MustWrite(Caption, Known.Caption, CaptionPrint, [&](const WideString& Text) {
     return ShortString(Text) == ACaption;
   });
   const bool WriteIcon =
-      MustWrite(Icon, Known.Icon, [&](const WideString& Text) { return Text == AIcon; });
+      MustWrite(Icon, Known.Icon, IconPrint, [&](const WideString& Text) { return Text == AIcon; });
   if (WriteCaption || WriteIcon) {
     static_cast<void>(ARegistry.OpenKey(EntryKey, true));
     if (WriteCaption) {
       ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
-      Known.Caption = ACaption.ToWide();
+      Known.Caption = CaptionPrint;
     }
     if (WriteIcon) {
       ARegistry.WriteString(kIconValue, AIcon);
-      Known.Icon = AIcon;
+      Known.Icon = IconPrint;
     }
     ARegistry.CloseKey();
   }
@@ -351,7 +384,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   Stored.CloseKey();
   const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
   const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
-  if (MustWrite(Command, Known.Command, [&](const WideString& Text) {
+  const std::uint64_t CommandPrint = Fingerprint(ACommand);
+  if (MustWrite(Command, Known.Command, CommandPrint, [&](const WideString& Text) {
         return AnsiString(Text) == ACommand;
       })) {
     // A command Explorer expands keeps that type.
@@ -364,7 +398,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
       ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
     }
     ARegistry.CloseKey();
-    Known.Command = ACommand.ToWide();
+    Known.Command = CommandPrint;
   }
   Stored.CloseKey();
 
