@@ -46,6 +46,16 @@ std::string Utf16(const WideString& Text) {
   return Out;
 }
 
+// An icon location in the registry's form: the path in double quotes, then an index. Built in
+// place: GCC 12 at -O3 warns falsely about a literal prepended to a string.
+WideString QuotedWithIndex(const WideString& Path, const WideString& Index) {
+  WideString Out = Path;
+  Out.insert(Out.begin(), u'"');
+  Out += u"\",";
+  Out += Index;
+  return Out;
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> Lines) {
   std::sort(Lines.begin(), Lines.end());
   return Lines;
@@ -287,7 +297,7 @@ TEST_F(Persistence, AnUneditedSaveLeavesEveryStoredValueByteForByte) {
   WideString Long;
   for (int I = 0; I < 300; ++I) Long += static_cast<char16_t>(u'a' + I % 26);
   PutRaw(EntryKey(u"long"), u"", kRegSz, Utf16(Long));
-  PutRaw(EntryKey(u"long"), u"icon", kRegSz, Utf16(u"\"" + Files.ExistingFile() + u"\",-101"));
+  PutRaw(EntryKey(u"long"), u"icon", kRegSz, Utf16(QuotedWithIndex(Files.ExistingFile(), u"-101")));
   PutRaw(CommandKey(u"long"), u"", kRegSz, Utf16(u"cmd.exe") + Utf16(u"after the end"));
   PutRaw(EntryKey(u"xcap"), u"", kRegExpandSz, Utf16(u"%USERNAME%'s tool"));
   PutRaw(EntryKey(u"xcap"), u"icon", kRegSz, Utf16(u""));
@@ -427,10 +437,7 @@ TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
       Icon = Files.MissingFile();
       break;
     case IconValue::FileWithIndex:
-      // Built in place: GCC 12 at -O3 warns falsely about a literal prepended to a string.
-      Icon = Files.ExistingFile();
-      Icon.insert(Icon.begin(), u'"');
-      Icon += u"\",-101";
+      Icon = QuotedWithIndex(Files.ExistingFile(), u"-101");
       break;
     case IconValue::MissingFileWithIndex:
       Icon = Files.MissingFile() + u",0";
