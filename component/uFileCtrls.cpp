@@ -106,10 +106,6 @@ class TReaderScope {
   TRegistry* FOld;
 };
 
-}  // namespace
-
-namespace {
-
 // What a value reads as in an entry, compact enough to keep for every entry: FNV-1a over the
 // converted text (64 bits, so that two texts meeting by chance is not a concern).
 using TFingerprint = std::optional<std::uint64_t>;
@@ -130,9 +126,7 @@ std::uint64_t Fingerprint(const ShortString& Text) {
 std::uint64_t Fingerprint(const AnsiString& Text) {
   return Fingerprint(std::string_view(Text.Bytes()));
 }
-std::uint64_t Fingerprint(const WideString& Text) {
-  return Fingerprint(std::u16string_view(Text));
-}
+std::uint64_t Fingerprint(const WideString& Text) { return Fingerprint(std::u16string_view(Text)); }
 
 // Whether a save writes one value. A stored value that reads as the entry's stays as it is; so
 // does one that another program changed since this component last knew it, while the entry
@@ -362,9 +356,9 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
   const std::uint64_t CaptionPrint = Fingerprint(ACaption);
   const std::uint64_t IconPrint = Fingerprint(AIcon);
-  const bool WriteCaption = MustWrite(Caption, Known.Caption, CaptionPrint, [&](const WideString& Text) {
-    return ShortString(Text) == ACaption;
-  });
+  const bool WriteCaption =
+      MustWrite(Caption, Known.Caption, CaptionPrint,
+                [&](const WideString& Text) { return ShortString(Text) == ACaption; });
   const bool WriteIcon =
       MustWrite(Icon, Known.Icon, IconPrint, [&](const WideString& Text) { return Text == AIcon; });
   if (WriteCaption || WriteIcon) {
@@ -385,9 +379,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
   const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
   const std::uint64_t CommandPrint = Fingerprint(ACommand);
-  if (MustWrite(Command, Known.Command, CommandPrint, [&](const WideString& Text) {
-        return AnsiString(Text) == ACommand;
-      })) {
+  if (MustWrite(Command, Known.Command, CommandPrint,
+                [&](const WideString& Text) { return AnsiString(Text) == ACommand; })) {
     // A command Explorer expands keeps that type.
     const bool Expand =
         Command.Exists && Stored.GetDataType(kDefaultValue) == TRegDataType::ExpandString;

@@ -77,8 +77,7 @@ void TRegistry::SetRootKey(TRootKey Value) {
   FRootKey = Value;
 }
 
-bool TRegistry::OpenForReading(std::u16string_view Path,
-                               std::unique_ptr<KeyHandle>& Handle) {
+bool TRegistry::OpenForReading(std::u16string_view Path, std::unique_ptr<KeyHandle>& Handle) {
   if (HasNul(Path)) return false;
   for (const std::uint32_t Access : kReadFallbacks) {
     const auto Status = FBackend->OpenKey(FRootKey, Path, Access, Handle);
@@ -204,9 +203,9 @@ std::vector<std::uint8_t> TRegistry::ReadBinaryData(const WideString& Name) {
 
 void TRegistry::PutData(const WideString& Name, std::uint32_t Type, const void* Buffer,
                         std::size_t Size) {
-  if (!FCurrentKey || HasNul(Name) || FBackend->SetValue(*FCurrentKey, Name, Type,
-                                         static_cast<const std::uint8_t*>(Buffer),
-                                         Size) != kSuccess) {
+  if (!FCurrentKey || HasNul(Name) ||
+      FBackend->SetValue(*FCurrentKey, Name, Type, static_cast<const std::uint8_t*>(Buffer),
+                         Size) != kSuccess) {
     RaiseRegError(SRegSetDataFailed, Name);
   }
 }

@@ -46,8 +46,8 @@ using TStringList = std::vector<WideString>;
 
 // Every key path is resolved from the root key, whether or not a key is open; one leading
 // backslash is ignored. A key path or value name that contains a NUL names no key or value:
-// opening fails and a write raises ERegistryException. A new accessor has no key open, root key HKEY_CURRENT_USER and access
-// KEY_ALL_ACCESS.
+// opening fails and a write raises ERegistryException. A new accessor has no key open, root key
+// HKEY_CURRENT_USER and access KEY_ALL_ACCESS.
 //
 // Writes become visible to others, and durable against a crash of this process, at the latest
 // when the accessor is destroyed. When making them so fails, the destructor throws
