@@ -65,13 +65,6 @@ std::optional<WideString> ReadIfExists(TRegistry& Reg, const WideString& Name) {
   return Reg.ReadString(Name);
 }
 
-// A name as the registry compares it.
-WideString Folded(const WideString& Name) {
-  WideString Out(Name);
-  for (char16_t& C : Out) C = WideFoldChar(C);
-  return Out;
-}
-
 // A value as a save finds it in the registry.
 struct TStoredValue {
   bool Exists = false;
@@ -120,6 +113,13 @@ std::uint64_t Fingerprint(std::basic_string_view<TChar> Text) {
   return Hash;
 }
 
+// A name as the registry compares it: the fingerprint of its folded form.
+std::uint64_t FoldedFingerprint(std::u16string_view Name) {
+  std::uint64_t Hash = 14695981039346656037ull;
+  for (const char16_t C : Name) Hash = (Hash ^ WideFoldChar(C)) * 1099511628211ull;
+  return Hash;
+}
+
 std::uint64_t Fingerprint(const ShortString& Text) {
   return Fingerprint(std::string_view(Text.Bytes()));
 }
@@ -145,17 +145,23 @@ bool MustWrite(const TStoredValue& Stored, TFingerprint& Known, std::uint64_t En
 }  // namespace
 
 struct TContextMenu::TKnownValues {
-  // The folded extension key they belong to.
-  WideString ExtKey;
+  // The extension key they belong to, folded.
+  TFingerprint ExtKey;
   TFingerprint Alias;
   struct TEntry {
     TFingerprint Caption, Icon, Command;
   };
   // By folded entry name.
-  std::unordered_map<WideString, TEntry> Entries;
+  std::unordered_map<std::uint64_t, TEntry> Entries;
 
+  // Forgets what it knew unless it belongs to AExtKey.
+  void Adopt(const WideString& AExtKey) {
+    const std::uint64_t Key = FoldedFingerprint(AExtKey);
+    if (ExtKey == Key) return;
+    Reset(AExtKey);
+  }
   void Reset(const WideString& AExtKey) {
-    ExtKey = Folded(AExtKey);
+    ExtKey = FoldedFingerprint(AExtKey);
     Alias.reset();
     Entries.clear();
   }
@@ -287,7 +293,7 @@ void TContextMenu::LoadFromRegistry() {
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Known = FKnown->Entries[Folded(Name)];
+      TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(Name)];
       Known = {};
       if (CaptionRead) Known.Caption = Fingerprint(Caption);
       if (IconRead) Known.Icon = Fingerprint(Icon);
@@ -307,7 +313,7 @@ void TContextMenu::SaveToRegistry() {
   const TReaderScope Scope(FStoredReader, &Stored);
 
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  if (Folded(ExtKey) != FKnown->ExtKey) FKnown->Reset(ExtKey);
+  FKnown->Adopt(ExtKey);
   OpenForReading(Stored, ExtKey);
   if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, Fingerprint(FAlias),
                 [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
@@ -345,8 +351,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   }
   TRegistry& Stored = *FStoredReader;
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  if (Folded(ExtKey) != FKnown->ExtKey) FKnown->Reset(ExtKey);
-  TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
+  FKnown->Adopt(ExtKey);
+  TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(AName)];
   const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + AName;
 
   // A missing entry key has no values and no command key to read.
