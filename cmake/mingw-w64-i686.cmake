@@ -13,6 +13,16 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# Packages a project names through CMAKE_PREFIX_PATH (a staging prefix, say) lie outside the
+# mingw root: each becomes a root of its own, so that find_package looks there and still never
+# in the build machine's own system folders.
+set(QUORVANE_PACKAGE_ROOTS ${CMAKE_PREFIX_PATH})
+if(DEFINED ENV{CMAKE_PREFIX_PATH})
+  file(TO_CMAKE_PATH "$ENV{CMAKE_PREFIX_PATH}" QUORVANE_ENV_PREFIXES)
+  list(APPEND QUORVANE_PACKAGE_ROOTS ${QUORVANE_ENV_PREFIXES})
+endif()
+list(APPEND CMAKE_FIND_ROOT_PATH ${QUORVANE_PACKAGE_ROOTS})
+list(REMOVE_DUPLICATES CMAKE_FIND_ROOT_PATH)
 
 # One self-contained executable: no libstdc++, libgcc or winpthread DLLs to ship or to find
 # under Wine.

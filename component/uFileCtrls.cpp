@@ -1,7 +1,13 @@
 #include "component/uFileCtrls.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
 
 #include "platform/Registry.h"
 
@@ -26,6 +32,26 @@ WideString DecimalText(int Value) {
   return WideString(Digits.begin(), Digits.end());
 }
 
+// The file part of an icon location in the registry's own form: a path, optionally in double
+// quotes, optionally followed by "," and a decimal icon index. The value itself when it has
+// neither.
+WideString IconFilePart(const WideString& Value) {
+  std::u16string_view File(Value);
+  const auto Comma = File.rfind(u',');
+  if (Comma != std::u16string_view::npos) {
+    std::u16string_view Index = File.substr(Comma + 1);
+    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
+    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
+      return C >= u'0' && C <= u'9';
+    });
+    if (Decimal) File = File.substr(0, Comma);
+  }
+  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
+    File = File.substr(1, File.size() - 2);
+  }
+  return WideString(File);
+}
+
 // Opens a key for reading only after closing the open one, so that a key that cannot be
 // opened reads as having no values instead of showing the previous key's.
 void OpenForReading(TRegistry& Reg, const WideString& Key) {
@@ -33,12 +59,113 @@ void OpenForReading(TRegistry& Reg, const WideString& Key) {
   static_cast<void>(Reg.OpenKeyReadOnly(Key));
 }
 
-// The value's text, or empty when the open key has no such value.
-WideString ReadIfExists(TRegistry& Reg, const WideString& Name) {
-  return Reg.ValueExists(Name) ? Reg.ReadString(Name) : WideString();
+// The value's text, or nothing when the open key has no such value.
+std::optional<WideString> ReadIfExists(TRegistry& Reg, const WideString& Name) {
+  if (!Reg.ValueExists(Name)) return std::nullopt;
+  return Reg.ReadString(Name);
+}
+
+// A value as a save finds it in the registry.
+struct TStoredValue {
+  bool Exists = false;
+  // Its text when it reads as text, as the load reads it; nothing for another type.
+  std::optional<WideString> Text;
+};
+
+TStoredValue ReadStored(TRegistry& Reg, const WideString& Name) {
+  TStoredValue Stored;
+  Stored.Exists = Reg.ValueExists(Name);
+  if (!Stored.Exists) return Stored;
+  try {
+    Stored.Text = Reg.ReadString(Name);
+  } catch (const ERegistryException&) {
+    // Not text: written over as any value that does not read as the entry's.
+  }
+  return Stored;
+}
+
+// Restores the save's reader pointer, also when the save fails.
+class TReaderScope {
+ public:
+  TReaderScope(TRegistry*& ASlot, TRegistry* AReader) noexcept : FSlot(ASlot), FOld(ASlot) {
+    FSlot = AReader;
+  }
+  TReaderScope(const TReaderScope&) = delete;
+  TReaderScope& operator=(const TReaderScope&) = delete;
+  ~TReaderScope() { FSlot = FOld; }
+
+ private:
+  TRegistry*& FSlot;
+  TRegistry* FOld;
+};
+
+// What a value reads as in an entry, compact enough to keep for every entry: FNV-1a over the
+// converted text (64 bits, so that two texts meeting by chance is not a concern).
+using TFingerprint = std::optional<std::uint64_t>;
+
+template <class TChar>
+std::uint64_t Fingerprint(std::basic_string_view<TChar> Text) {
+  std::uint64_t Hash = 14695981039346656037ull;
+  for (const TChar C : Text) {
+    Hash = (Hash ^ static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<TChar>>(C))) *
+           1099511628211ull;
+  }
+  return Hash;
+}
+
+// A name as the registry compares it: the fingerprint of its folded form.
+std::uint64_t FoldedFingerprint(std::u16string_view Name) {
+  std::uint64_t Hash = 14695981039346656037ull;
+  for (const char16_t C : Name) Hash = (Hash ^ WideFoldChar(C)) * 1099511628211ull;
+  return Hash;
+}
+
+std::uint64_t Fingerprint(const ShortString& Text) {
+  return Fingerprint(std::string_view(Text.Bytes()));
+}
+std::uint64_t Fingerprint(const AnsiString& Text) {
+  return Fingerprint(std::string_view(Text.Bytes()));
+}
+std::uint64_t Fingerprint(const WideString& Text) { return Fingerprint(std::u16string_view(Text)); }
+
+// Whether a save writes one value. A stored value that reads as the entry's stays as it is; so
+// does one that another program changed since this component last knew it, while the entry
+// still reads as what it knew: the user did not edit it. Anything else is written, a value not
+// yet stored too; the caller then records what it wrote.
+template <class TReadsAsEntry>
+bool MustWrite(const TStoredValue& Stored, TFingerprint& Known, std::uint64_t Entry,
+               TReadsAsEntry ReadsAsEntry) {
+  if (Stored.Exists && ((Stored.Text && ReadsAsEntry(*Stored.Text)) || Known == Entry)) {
+    Known = Entry;
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
+
+struct TContextMenu::TKnownValues {
+  // The extension key they belong to, folded.
+  TFingerprint ExtKey;
+  TFingerprint Alias;
+  struct TEntry {
+    TFingerprint Caption, Icon, Command;
+  };
+  // By folded entry name.
+  std::unordered_map<std::uint64_t, TEntry> Entries;
+
+  // Forgets what it knew unless it belongs to AExtKey.
+  void Adopt(const WideString& AExtKey) {
+    const std::uint64_t Key = FoldedFingerprint(AExtKey);
+    if (ExtKey == Key) return;
+    Reset(AExtKey);
+  }
+  void Reset(const WideString& AExtKey) {
+    ExtKey = FoldedFingerprint(AExtKey);
+    Alias.reset();
+    Entries.clear();
+  }
+};
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
@@ -59,7 +186,8 @@ void TContextMenuItem::SetName(const WideString& Value) {
 }
 
 void TContextMenuItem::SetIcon(const WideString& Value) {
-  if (!FileExists(Value) && !Value.empty()) {
+  // The whole value first: a file may have a comma or quotes in its name.
+  if (!FileExists(Value) && !Value.empty() && !FileExists(IconFilePart(Value))) {
     throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
   }
   FIcon = Value;
@@ -75,6 +203,7 @@ TContextMenu::TContextMenu(TComponent* AOwner) : TComponent(AOwner) {
   FItems = Items.release();
   FExt = ShortString(u"*");
   FAutoLoad = false;
+  FKnown = std::make_unique<TKnownValues>();
 }
 
 TContextMenu::~TContextMenu() {
@@ -128,10 +257,14 @@ void TContextMenu::LoadFromRegistry() {
   Reg.SetAccess(KEY_READ);
 
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  FKnown->Reset(ExtKey);
   if (Reg.KeyExists(ExtKey)) {
     OpenForReading(Reg, ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
-    if (Reg.ValueExists(kDefaultValue)) FAlias = ShortString(Reg.ReadString(kDefaultValue));
+    if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
+      FAlias = ShortString(*Alias);
+      FKnown->Alias = Fingerprint(FAlias);
+    }
     Reg.CloseKey();
   }
 
@@ -141,6 +274,7 @@ void TContextMenu::LoadFromRegistry() {
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
     const std::size_t Count = Names.size();
+    FKnown->Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
@@ -148,15 +282,23 @@ void TContextMenu::LoadFromRegistry() {
       if (!Reg.KeyExists(CommandKey)) continue;
 
       OpenForReading(Reg, EntryKey);
-      const WideString Caption = ReadIfExists(Reg, kDefaultValue);
-      const WideString Icon = ReadIfExists(Reg, kIconValue);
+      const auto CaptionRead = ReadIfExists(Reg, kDefaultValue);
+      const auto IconRead = ReadIfExists(Reg, kIconValue);
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
-      const WideString Command = ReadIfExists(Reg, kDefaultValue);
+      const auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
-      CreateMenuItem(Name, ShortString(Caption), AnsiString(Command), Icon);
+      const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
+      const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
+      const WideString Icon = IconRead.value_or(WideString());
+      TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(Name)];
+      Known = {};
+      if (CaptionRead) Known.Caption = Fingerprint(Caption);
+      if (IconRead) Known.Icon = Fingerprint(Icon);
+      if (CommandRead) Known.Command = Fingerprint(Command);
+      CreateMenuItem(Name, Caption, Command, Icon);
     }
   }
   Reg.CloseKey();
@@ -166,11 +308,22 @@ void TContextMenu::SaveToRegistry() {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_WRITE);
+  TRegistry Stored(KEY_READ);
+  Stored.SetRootKey(HKEY_CLASSES_ROOT);
+  const TReaderScope Scope(FStoredReader, &Stored);
 
-  // A key that cannot be created is not checked here: the write that follows then fails.
-  static_cast<void>(Reg.OpenKey(ExtStrToRegKey(FExt.ToWide()), true));
-  Reg.WriteString(kDefaultValue, FAlias.ToWide());
-  Reg.CloseKey();
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  FKnown->Adopt(ExtKey);
+  OpenForReading(Stored, ExtKey);
+  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, Fingerprint(FAlias),
+                [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
+    // A key that cannot be created is not checked here: the write that follows then fails.
+    static_cast<void>(Reg.OpenKey(ExtKey, true));
+    Reg.WriteString(kDefaultValue, FAlias.ToWide());
+    Reg.CloseKey();
+    FKnown->Alias = Fingerprint(FAlias);
+  }
+  Stored.CloseKey();
 
   // Fixed before the first pass: entries an OnCreateEntry handler adds wait for the next save.
   const int Count = FItems->Count();
@@ -188,16 +341,65 @@ void TContextMenu::SaveToRegistry() {
 void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& AName,
                                        const ShortString& ACaption, const AnsiString& ACommand,
                                        const WideString& AIcon) {
-  const WideString EntryKey = ExtStrToRegKey(FExt.ToWide()) + ContextRegPathShell + u"\\" + AName;
+  if (!FStoredReader) {
+    // Called outside a save: read what is stored through an accessor of its own.
+    TRegistry Stored(KEY_READ);
+    Stored.SetRootKey(HKEY_CLASSES_ROOT);
+    const TReaderScope Scope(FStoredReader, &Stored);
+    CreateRegistryEntry(ARegistry, AName, ACaption, ACommand, AIcon);
+    return;
+  }
+  TRegistry& Stored = *FStoredReader;
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  FKnown->Adopt(ExtKey);
+  TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(AName)];
+  const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + AName;
 
-  static_cast<void>(ARegistry.OpenKey(EntryKey, true));
-  ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
-  ARegistry.WriteString(kIconValue, AIcon);
-  ARegistry.CloseKey();
+  // A missing entry key has no values and no command key to read.
+  Stored.CloseKey();
+  const bool EntryStored = Stored.OpenKeyReadOnly(EntryKey);
+  const TStoredValue Caption = EntryStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
+  const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
+  const std::uint64_t CaptionPrint = Fingerprint(ACaption);
+  const std::uint64_t IconPrint = Fingerprint(AIcon);
+  const bool WriteCaption =
+      MustWrite(Caption, Known.Caption, CaptionPrint,
+                [&](const WideString& Text) { return ShortString(Text) == ACaption; });
+  const bool WriteIcon =
+      MustWrite(Icon, Known.Icon, IconPrint, [&](const WideString& Text) { return Text == AIcon; });
+  if (WriteCaption || WriteIcon) {
+    static_cast<void>(ARegistry.OpenKey(EntryKey, true));
+    if (WriteCaption) {
+      ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
+      Known.Caption = CaptionPrint;
+    }
+    if (WriteIcon) {
+      ARegistry.WriteString(kIconValue, AIcon);
+      Known.Icon = IconPrint;
+    }
+    ARegistry.CloseKey();
+  }
 
-  static_cast<void>(ARegistry.OpenKey(EntryKey + ContextRegPathCommand, true));
-  ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
-  ARegistry.CloseKey();
+  const WideString CommandKey = EntryKey + ContextRegPathCommand;
+  Stored.CloseKey();
+  const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
+  const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
+  const std::uint64_t CommandPrint = Fingerprint(ACommand);
+  if (MustWrite(Command, Known.Command, CommandPrint,
+                [&](const WideString& Text) { return AnsiString(Text) == ACommand; })) {
+    // A command Explorer expands keeps that type.
+    const bool Expand =
+        Command.Exists && Stored.GetDataType(kDefaultValue) == TRegDataType::ExpandString;
+    static_cast<void>(ARegistry.OpenKey(CommandKey, true));
+    if (Expand) {
+      ARegistry.WriteExpandString(kDefaultValue, ACommand.ToWide());
+    } else {
+      ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
+    }
+    ARegistry.CloseKey();
+    Known.Command = CommandPrint;
+  }
+  Stored.CloseKey();
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);
 }

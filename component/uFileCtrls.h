@@ -3,6 +3,7 @@
 // when set, read from and written to the registry under HKEY_CLASSES_ROOT.
 
 #include <functional>
+#include <memory>
 
 #include "component/uBase.h"
 #include "platform/Classes.h"
@@ -61,7 +62,8 @@ class TContextMenuItem : public TCollectionItem {
   [[nodiscard]] const AnsiString& Command() const noexcept { return FCommand; }
   void SetCommand(const AnsiString& Value) { FCommand = Value; }
   [[nodiscard]] const WideString& Icon() const noexcept { return FIcon; }
-  // Accepts an existing file or the empty text; raises EFileNotFoundException otherwise.
+  // Accepts an existing file, also in the registry's form "file",index (quotes and index
+  // optional), or the empty text; raises EFileNotFoundException otherwise. Kept as written.
   void SetIcon(const WideString& Value);
 
  private:
@@ -110,7 +112,9 @@ class TContextMenu : public TComponent {
 
   // Replaces the entries, and the alias when the extension key has one, by the registry's.
   void LoadFromRegistry();
-  // Writes the alias and every entry; never deletes a key or value.
+  // Writes the alias and every entry; never deletes a key or value. A value the registry
+  // already holds in a form that reads as the entry's is left as it is, and so is one that
+  // another program changed while the entry still holds what this component last knew of it.
   void SaveToRegistry();
 
  protected:
@@ -128,4 +132,11 @@ class TContextMenu : public TComponent {
   ShortString FAlias;
   TContextCreateItemEvent FCreateItemEvent;
   TContextCreateEntryEvent FCreateEntryEvent;
+
+  // What the registry held of the extension's values as this component last saw them: read by
+  // the last load, or written or found by a save since.
+  struct TKnownValues;
+  std::unique_ptr<TKnownValues> FKnown;
+  // The read-only accessor of the save in progress: the save's own KEY_WRITE cannot read.
+  TRegistry* FStoredReader = nullptr;
 };

@@ -14,11 +14,33 @@ std::u16string_view StripLeadingBackslash(const WideString& Key) {
   return Path;
 }
 
+// The system takes names as NUL-terminated strings and would cut such a name short: a name or
+// path with a NUL names nothing here.
+bool HasNul(std::u16string_view Text) { return Text.find(u'\0') != std::u16string_view::npos; }
+
+// A path's components, joined by single backslashes: the key the path names, whatever empty
+// components it has; empty for the root itself.
+WideString PlainPath(std::u16string_view Path) {
+  WideString Plain;
+  std::size_t Start = 0;
+  while (Start < Path.size()) {
+    std::size_t End = Path.find(u'\\', Start);
+    if (End == std::u16string_view::npos) End = Path.size();
+    if (End > Start) {
+      if (!Plain.empty()) Plain += u'\\';
+      Plain.append(Path.substr(Start, End - Start));
+    }
+    Start = End + 1;
+  }
+  return Plain;
+}
+
 [[noreturn]] void RaiseRegError(const char16_t* Format, const WideString& Name) {
   throw ERegistryException(FormatRegMessage(Format, Name));
 }
 
-// Access with which KeyExists and OpenKeyReadOnly fall back when KEY_READ is refused.
+// Access with which KeyExists and OpenKeyReadOnly fall back when KEY_READ is refused; a key
+// that is missing is not asked again.
 constexpr std::uint32_t kReadFallbacks[] = {
     KEY_READ, STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, KEY_QUERY_VALUE};
 
@@ -55,17 +77,24 @@ void TRegistry::SetRootKey(TRootKey Value) {
   FRootKey = Value;
 }
 
-bool TRegistry::KeyExists(const WideString& Key) {
-  std::unique_ptr<KeyHandle> Handle;
+bool TRegistry::OpenForReading(std::u16string_view Path, std::unique_ptr<KeyHandle>& Handle) {
+  if (HasNul(Path)) return false;
   for (const std::uint32_t Access : kReadFallbacks) {
-    if (FBackend->OpenKey(FRootKey, StripLeadingBackslash(Key), Access, Handle) == kSuccess)
-      return true;
+    const auto Status = FBackend->OpenKey(FRootKey, Path, Access, Handle);
+    if (Status == kSuccess) return true;
+    if (Status != quorvane::registry::kAccessDenied) return false;
   }
   return false;
 }
 
+bool TRegistry::KeyExists(const WideString& Key) {
+  std::unique_ptr<KeyHandle> Handle;
+  return OpenForReading(StripLeadingBackslash(Key), Handle);
+}
+
 bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
   const auto Path = StripLeadingBackslash(Key);
+  if (HasNul(Path)) return false;
   std::unique_ptr<KeyHandle> Handle;
   const auto Status = CanCreate && !Path.empty()
                           ? FBackend->CreateKey(FRootKey, Path, FAccess, Handle)
@@ -79,14 +108,10 @@ bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
 bool TRegistry::OpenKeyReadOnly(const WideString& Key) {
   const auto Path = StripLeadingBackslash(Key);
   std::unique_ptr<KeyHandle> Handle;
-  for (const std::uint32_t Access : kReadFallbacks) {
-    if (FBackend->OpenKey(FRootKey, Path, Access, Handle) == kSuccess) {
-      FCurrentKey = std::move(Handle);
-      FCurrentPath.assign(Path);
-      return true;
-    }
-  }
-  return false;
+  if (!OpenForReading(Path, Handle)) return false;
+  FCurrentKey = std::move(Handle);
+  FCurrentPath.assign(Path);
+  return true;
 }
 
 void TRegistry::CloseKey() noexcept {
@@ -98,7 +123,7 @@ bool TRegistry::HasCurrentKey() const noexcept { return FCurrentKey != nullptr; 
 
 bool TRegistry::QueryData(const WideString& Name, std::uint32_t& Type,
                           std::vector<std::uint8_t>& Data) {
-  if (!FCurrentKey) return false;
+  if (!FCurrentKey || HasNul(Name)) return false;
   return FBackend->QueryValue(*FCurrentKey, Name, Type, Data) == kSuccess;
 }
 
@@ -140,7 +165,7 @@ TRegDataType TRegistry::GetDataType(const WideString& Name) {
 WideString TRegistry::ReadString(const WideString& Name) {
   std::uint32_t Type = 0;
   std::vector<std::uint8_t> Data;
-  if (!FCurrentKey) return {};
+  if (!FCurrentKey || HasNul(Name)) return {};
   const auto Status = FBackend->QueryValue(*FCurrentKey, Name, Type, Data);
   if (Status == quorvane::registry::kFileNotFound) return {};
   if (Status != kSuccess) RaiseRegError(SRegGetDataFailed, Name);
@@ -178,9 +203,9 @@ std::vector<std::uint8_t> TRegistry::ReadBinaryData(const WideString& Name) {
 
 void TRegistry::PutData(const WideString& Name, std::uint32_t Type, const void* Buffer,
                         std::size_t Size) {
-  if (!FCurrentKey || FBackend->SetValue(*FCurrentKey, Name, Type,
-                                         static_cast<const std::uint8_t*>(Buffer),
-                                         Size) != kSuccess) {
+  if (!FCurrentKey || HasNul(Name) ||
+      FBackend->SetValue(*FCurrentKey, Name, Type, static_cast<const std::uint8_t*>(Buffer),
+                         Size) != kSuccess) {
     RaiseRegError(SRegSetDataFailed, Name);
   }
 }
@@ -230,11 +255,17 @@ void TRegistry::WriteRawData(const WideString& Name, std::uint32_t Type, const v
 }
 
 bool TRegistry::DeleteKey(const WideString& Key) {
+  // Resolved before anything is deleted: the key the path opens, deleted by its plain path, so
+  // that a form the registry opens but would not delete (a second leading backslash below
+  // HKEY_CLASSES_ROOT) cannot empty a key and then fail, and never the root itself.
   const auto Path = StripLeadingBackslash(Key);
-  if (Path.empty()) return false;
-  return FBackend->DeleteKeyTree(FRootKey, Path) == kSuccess;
+  const WideString Plain = PlainPath(Path);
+  std::unique_ptr<KeyHandle> Handle;
+  if (Plain.empty() || !OpenForReading(Path, Handle)) return false;
+  Handle.reset();
+  return FBackend->DeleteKeyTree(FRootKey, Plain) == kSuccess;
 }
 
 bool TRegistry::DeleteValue(const WideString& Name) {
-  return FCurrentKey && FBackend->DeleteValue(*FCurrentKey, Name) == kSuccess;
+  return FCurrentKey && !HasNul(Name) && FBackend->DeleteValue(*FCurrentKey, Name) == kSuccess;
 }

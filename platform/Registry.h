@@ -45,8 +45,9 @@ using TStringList = std::vector<WideString>;
 #include "platform/RegistryBackend.h"
 
 // Every key path is resolved from the root key, whether or not a key is open; one leading
-// backslash is ignored. A new accessor has no key open, root key HKEY_CURRENT_USER and access
-// KEY_ALL_ACCESS.
+// backslash is ignored. A key path or value name that contains a NUL names no key or value:
+// opening fails and a write raises ERegistryException. A new accessor has no key open, root key
+// HKEY_CURRENT_USER and access KEY_ALL_ACCESS.
 //
 // Writes become visible to others, and durable against a crash of this process, at the latest
 // when the accessor is destroyed. When making them so fails, the destructor throws
@@ -100,13 +101,16 @@ class TRegistry {
   void WriteRawData(const WideString& Name, std::uint32_t Type, const void* Buffer,
                     std::size_t BufSize);
 
-  // Deletes the key with all its subkeys; false when it did not exist or could not be deleted.
+  // Deletes the key with all its subkeys; false, with nothing deleted, when the path names no
+  // key or the root itself, or the key could not be deleted.
   bool DeleteKey(const WideString& Key);
   bool DeleteValue(const WideString& Name);
 
  private:
   void PutData(const WideString& Name, std::uint32_t Type, const void* Buffer, std::size_t Size);
   bool QueryData(const WideString& Name, std::uint32_t& Type, std::vector<std::uint8_t>& Data);
+  bool OpenForReading(std::u16string_view Path,
+                      std::unique_ptr<quorvane::registry::KeyHandle>& Handle);
 
   std::unique_ptr<quorvane::registry::Backend> FBackend;
   std::unique_ptr<quorvane::registry::KeyHandle> FCurrentKey;

@@ -55,10 +55,12 @@ LONG EnumValueAt(HKEY Key, DWORD Index, wchar_t* Name, DWORD* Length) {
   return RegEnumValueW(Key, Index, Name, Length, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Walks the indices until the registry has no more; a name that grew since the buffer was sized
-// (another program may change the key meanwhile) is fetched again with a larger buffer.
-Status EnumNames(HKEY Key, DWORD MaxLength, EnumFunction Enum, std::vector<WideString>& Names) {
-  std::wstring Buffer(static_cast<std::size_t>(MaxLength) + 1, L'\0');
+// Walks the indices until the registry has no more, which needs only the right the listing
+// itself needs (asking for the longest name first would need KEY_QUERY_VALUE as well). A name
+// longer than the buffer is fetched again with a larger one.
+Status EnumNames(HKEY Key, EnumFunction Enum, std::vector<WideString>& Names) {
+  // A key name has at most 255 characters; value names may be longer.
+  std::wstring Buffer(256, L'\0');
   for (DWORD Index = 0;; ++Index) {
     DWORD Length = static_cast<DWORD>(Buffer.size());
     LONG Result = Enum(Key, Index, Buffer.data(), &Length);
@@ -71,6 +73,25 @@ Status EnumNames(HKEY Key, DWORD MaxLength, EnumFunction Enum, std::vector<WideS
     if (Result != ERROR_SUCCESS) return static_cast<Status>(Result);
     Names.push_back(FromWin(Buffer.data(), Length));
   }
+}
+
+// The rights RegDeleteTreeW needs on every key of a tree.
+constexpr REGSAM kDeleteRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
+
+// Whether every key of the tree opens with the rights its deletion needs, so that a tree that
+// cannot go as a whole is left as it is instead of being emptied in part.
+LONG CheckDeletable(HKEY Parent, const std::wstring& SubKey) {
+  HKEY Key = nullptr;
+  const LONG Error = RegOpenKeyExW(Parent, SubKey.c_str(), 0, kDeleteRights, &Key);
+  if (Error != ERROR_SUCCESS) return Error;
+  const Win32Key Opened(Key);
+  std::vector<WideString> Names;
+  if (const Status Listed = EnumNames(Key, EnumKeyAt, Names); Listed != kSuccess) return Listed;
+  for (const WideString& Name : Names) {
+    const LONG Child = CheckDeletable(Key, ToWin(Name));
+    if (Child != ERROR_SUCCESS) return Child;
+  }
+  return ERROR_SUCCESS;
 }
 
 class Win32Backend final : public Backend {
@@ -108,19 +129,11 @@ class Win32Backend final : public Backend {
   }
 
   Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override {
-    DWORD MaxLength = 0;
-    const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, nullptr, &MaxLength,
-                                        nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (Error != ERROR_SUCCESS) return Code(Error);
-    return EnumNames(Handle(Key), MaxLength, EnumKeyAt, Names);
+    return EnumNames(Handle(Key), EnumKeyAt, Names);
   }
 
   Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override {
-    DWORD MaxLength = 0;
-    const LONG Error = RegQueryInfoKeyW(Handle(Key), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                        nullptr, nullptr, &MaxLength, nullptr, nullptr, nullptr);
-    if (Error != ERROR_SUCCESS) return Code(Error);
-    return EnumNames(Handle(Key), MaxLength, EnumValueAt, Names);
+    return EnumNames(Handle(Key), EnumValueAt, Names);
   }
 
   Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
@@ -161,10 +174,11 @@ class Win32Backend final : public Backend {
     const HKEY Parent = RootHandle(Root);
     if (Parent == nullptr) return kInvalidHandle;
     const std::wstring SubKey = ToWin(Path);
+    if (const LONG Refused = CheckDeletable(Parent, SubKey); Refused != ERROR_SUCCESS) {
+      return Code(Refused);
+    }
     HKEY Key = nullptr;
-    const LONG Error =
-        RegOpenKeyExW(Parent, SubKey.c_str(), 0,
-                      DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE, &Key);
+    const LONG Error = RegOpenKeyExW(Parent, SubKey.c_str(), 0, kDeleteRights, &Key);
     if (Error != ERROR_SUCCESS) return Code(Error);
     {
       // Empty the key first: RegDeleteKeyW refuses a key that still has subkeys.

@@ -7,6 +7,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "component/uFileCtrls.h"
 #include "platform/Registry.h"
@@ -52,6 +53,10 @@ void PutKey(const WideString& Key);
 [[nodiscard]] bool HasKey(const WideString& Key);
 // Subkey names in the registry's enumeration order; empty when the key is missing.
 [[nodiscard]] TStringList SubKeys(const WideString& Key);
+
+// Every value of Key and of the keys below it, one line each: key path, value name, type and
+// data bytes in hex, in the registry's enumeration order.
+[[nodiscard]] std::vector<std::string> Snapshot(const WideString& Key);
 
 // An entry as the registry holds it: caption, icon and command; nullopt leaves a value out.
 struct PlantedEntry {

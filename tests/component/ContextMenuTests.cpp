@@ -129,44 +129,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- icons
 
-enum class IconKind { ExistingFile, MissingFile, Directory, FileWithIndex, Empty };
-
+// Value templates: "$F" is an existing file, "$M" a missing one, "$D" a folder.
 struct IconCase {
   const char* Label;
   friend void PrintTo(const IconCase& C, std::ostream* Os) { *Os << C.Label; }
-  IconKind Kind;
+  const char* Value;
   bool Accepted;
 };
 
 class ItemIconTest : public ::testing::TestWithParam<IconCase> {};
 
-TEST_P(ItemIconTest, AcceptsAnExistingFileOrNothing) {
+TEST_P(ItemIconTest, AcceptsAnExistingFileInTheRegistrysFormOrNothing) {
   const IconCase& C = GetParam();
   const TempFiles Files;
+  const std::string T(C.Value);
   WideString Value;
-  switch (C.Kind) {
-    case IconKind::ExistingFile:
-      Value = Files.ExistingFile();
-      break;
-    case IconKind::MissingFile:
-      Value = Files.MissingFile();
-      break;
-    case IconKind::Directory:
-      Value = Files.Dir();
-      break;
-    case IconKind::FileWithIndex:
-      Value = Files.ExistingFile() + u",0";
-      break;
-    case IconKind::Empty:
-      break;
+  for (std::size_t I = 0; I < T.size(); ++I) {
+    if (T[I] == '$' && I + 1 < T.size()) {
+      const char Key = T[++I];
+      Value += Key == 'F' ? Files.ExistingFile() : Key == 'M' ? Files.MissingFile() : Files.Dir();
+    } else {
+      Value += static_cast<char16_t>(T[I]);
+    }
   }
   TContextMenu Menu(nullptr);
   TContextMenuItem* Item = Menu.Items().Add();
-  if (C.Kind == IconKind::Empty) Item->SetIcon(Files.ExistingFile());  // so that it changes
+  if (Value.empty()) Item->SetIcon(Files.ExistingFile());  // so that it changes
   const WideString Before = Item->Icon();
   if (C.Accepted) {
     Item->SetIcon(Value);
-    EXPECT_EQ(Item->Icon(), Value);
+    EXPECT_EQ(Item->Icon(), Value);  // as written, quotes and index included
     return;
   }
   EXPECT_EQ(MessageOf<EFileNotFoundException>([&] { Item->SetIcon(Value); }),
@@ -174,14 +166,24 @@ TEST_P(ItemIconTest, AcceptsAnExistingFileOrNothing) {
   EXPECT_EQ(Item->Icon(), Before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Icons, ItemIconTest,
-                         ::testing::Values(IconCase{"ExistingFile", IconKind::ExistingFile, true},
-                                           IconCase{"MissingFile", IconKind::MissingFile, false},
-                                           IconCase{"Directory", IconKind::Directory, false},
-                                           IconCase{"FileCommaIndex", IconKind::FileWithIndex,
-                                                    false},
-                                           IconCase{"Empty", IconKind::Empty, true}),
-                         [](const auto& Info) { return std::string(Info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(
+    Icons, ItemIconTest,
+    ::testing::Values(
+        IconCase{"ExistingFile", "$F", true}, IconCase{"MissingFile", "$M", false},
+        IconCase{"Directory", "$D", false}, IconCase{"Empty", "", true},
+        IconCase{"FileCommaIndex", "$F,0", true},
+        IconCase{"FileCommaNegativeIndex", "$F,-101", true},
+        IconCase{"FileCommaLongIndex", "$F,12345", true}, IconCase{"QuotedFile", "\"$F\"", true},
+        IconCase{"QuotedFileCommaIndex", "\"$F\",-3", true},
+        IconCase{"MissingFileCommaIndex", "$M,0", false},
+        IconCase{"QuotedMissingFile", "\"$M\",1", false},
+        IconCase{"DirectoryCommaIndex", "$D,0", false}, IconCase{"CommaWithoutIndex", "$F,", false},
+        IconCase{"IndexWithPlus", "$F,+1", false}, IconCase{"IndexWithLetter", "$F,1a", false},
+        IconCase{"OnlyAMinus", "$F,-", false}, IconCase{"TwoIndices", "$F,1,2", false},
+        IconCase{"SpaceBeforeIndex", "$F, 1", false},
+        IconCase{"IndexInsideQuotes", "\"$F,1\"", false}, IconCase{"UnclosedQuote", "\"$F", false},
+        IconCase{"QuotesOnly", "\"\"", false}, IconCase{"OnlyAnIndex", ",0", false}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
 
 // --- extension
 

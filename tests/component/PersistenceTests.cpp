@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,12 +26,49 @@ using quorvane::test::Plant;
 using quorvane::test::PlantedEntry;
 using quorvane::test::PutRaw;
 using quorvane::test::PutString;
+using quorvane::test::Snapshot;
 using quorvane::test::SubKeys;
 using quorvane::test::TempFiles;
 
 constexpr std::uint32_t kRegDword = 4;
 constexpr std::uint32_t kRegBinary = 3;
 constexpr std::uint32_t kRegExpandSz = 2;
+constexpr std::uint32_t kRegSz = 1;
+
+// A text as the registry stores it: UTF-16LE with its terminator.
+std::string Utf16(const WideString& Text) {
+  std::string Out;
+  for (const char16_t C : Text) {
+    Out += static_cast<char>(C & 0xFF);
+    Out += static_cast<char>(C >> 8);
+  }
+  Out.append(2, '\0');
+  return Out;
+}
+
+// An icon location in the registry's form: the path in double quotes, then an index. Built in
+// place: GCC 12 at -O3 warns falsely about a literal prepended to a string.
+WideString QuotedWithIndex(const WideString& Path, const WideString& Index) {
+  WideString Out = Path;
+  Out.insert(Out.begin(), u'"');
+  Out += u"\",";
+  Out += Index;
+  return Out;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> Lines) {
+  std::sort(Lines.begin(), Lines.end());
+  return Lines;
+}
+
+// The lines of A that B lacks.
+std::vector<std::string> Without(const std::vector<std::string>& A,
+                                 const std::vector<std::string>& B) {
+  std::vector<std::string> Out;
+  const auto SA = Sorted(A), SB = Sorted(B);
+  std::set_difference(SA.begin(), SA.end(), SB.begin(), SB.end(), std::back_inserter(Out));
+  return Out;
+}
 
 // A fresh registry and an extension of this test's own.
 class Persistence : public ::testing::Test {
@@ -215,14 +253,21 @@ TEST_F(Persistence, CaptionsAndCommandsPassTheNarrowCodePageNamesAndIconsStayWid
   // Off Windows the narrow code page is Windows-1252, with '?' for what it lacks.
   EXPECT_EQ(Item.Caption().Bytes(), std::string("? \xe4\x80"));
 #endif
+  // Saved unedited, the text the narrow code page cannot hold stays as stored.
   Menu.SaveToRegistry();
-  EXPECT_EQ(GetString(EntryKey(Name), u""), ShortString(Mixed).ToWide());
-  EXPECT_EQ(GetString(CommandKey(Name), u""), AnsiString(Mixed).ToWide());
-  EXPECT_NE(GetString(CommandKey(Name), u""), Mixed);
+  EXPECT_EQ(GetString(EntryKey(Name), u""), Mixed);
+  EXPECT_EQ(GetString(CommandKey(Name), u""), Mixed);
   EXPECT_EQ(GetString(EntryKey(Name), u"icon"), Icon);
+  // Edited, it is written through the narrow code page.
+  Menu.Items()[0]->SetCaption(ShortString(Mixed + u"!"));
+  Menu.Items()[0]->SetCommand(AnsiString(Mixed + u"!"));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(Name), u""), ShortString(Mixed + u"!").ToWide());
+  EXPECT_EQ(GetString(CommandKey(Name), u""), AnsiString(Mixed + u"!").ToWide());
+  EXPECT_NE(GetString(CommandKey(Name), u""), Mixed + u"!");
 }
 
-TEST_F(Persistence, ALongCaptionLoadsCutTo255BytesAndIsSavedCut) {
+TEST_F(Persistence, ALongCaptionLoadsCutTo255BytesAndIsSavedCutOnlyWhenEdited) {
   WideString Long;
   for (int I = 0; I < 300; ++I) Long += static_cast<char16_t>(u'a' + I % 26);
   Plant(ExtKey, {u"long", Long, std::nullopt, u"cmd", true});
@@ -232,7 +277,103 @@ TEST_F(Persistence, ALongCaptionLoadsCutTo255BytesAndIsSavedCut) {
   EXPECT_EQ(Menu.Items()[0]->Caption().Length(), 255u);
   EXPECT_EQ(Menu.Items()[0]->Caption().ToWide(), Long.substr(0, 255));
   Menu.SaveToRegistry();
-  EXPECT_EQ(GetString(EntryKey(u"long"), u""), Long.substr(0, 255));
+  EXPECT_EQ(GetString(EntryKey(u"long"), u""), Long);
+  const WideString Edited = u"X" + Long;
+  Menu.Items()[0]->SetCaption(ShortString(Edited));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(u"long"), u""), Edited.substr(0, 255));
+}
+
+// Entries as other programs leave them: text the narrow code page cannot hold, an expandable
+// command, a caption over 255 bytes, an icon in the registry's form, data after a text's NUL,
+// an expandable caption, values the component does not know.
+TEST_F(Persistence, AnUneditedSaveLeavesEveryStoredValueByteForByte) {
+  PutRaw(ExtKey, u"", kRegSz, Utf16(u"\u0141alias"));
+  PutString(ExtKey, u"Content Type", u"text/plain");
+  PutRaw(EntryKey(u"edit"), u"", kRegSz, Utf16(u"\u00d6ffnen mit \u0141ukasz \u2603"));
+  PutString(EntryKey(u"edit"), u"Extended", u"");
+  PutRaw(CommandKey(u"edit"), u"", kRegExpandSz,
+         Utf16(u"\"%ProgramFiles%\\\u7de8\u96c6\\ed.exe\" \"%1\""));
+  WideString Long;
+  for (int I = 0; I < 300; ++I) Long += static_cast<char16_t>(u'a' + I % 26);
+  PutRaw(EntryKey(u"long"), u"", kRegSz, Utf16(Long));
+  PutRaw(EntryKey(u"long"), u"icon", kRegSz, Utf16(QuotedWithIndex(Files.ExistingFile(), u"-101")));
+  PutRaw(CommandKey(u"long"), u"", kRegSz, Utf16(u"cmd.exe") + Utf16(u"after the end"));
+  PutRaw(EntryKey(u"xcap"), u"", kRegExpandSz, Utf16(u"%USERNAME%'s tool"));
+  PutRaw(EntryKey(u"xcap"), u"icon", kRegSz, Utf16(u""));
+  quorvane::test::PutKey(CommandKey(u"xcap"));
+  const auto Before = Snapshot(ExtKey);
+
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 3);
+  Menu.SaveToRegistry();
+
+  const auto After = Snapshot(ExtKey);
+  EXPECT_EQ(Without(Before, After), std::vector<std::string>{});
+  // Only what the layout writes and was missing is added: an empty icon, an empty command.
+  EXPECT_EQ(Without(After, Before),
+            Sorted({WideToUtf8(EntryKey(u"edit")) + " | icon | type 1 | 00 00",
+                    WideToUtf8(CommandKey(u"xcap")) + " |  | type 1 | 00 00"}));
+}
+
+TEST_F(Persistence, AnEditedCommandKeepsTheExpandTypeAndTheUneditedCaptionStays) {
+  const WideString Caption = u"\u00d6ffnen mit \u0141ukasz \u2603";
+  PutRaw(EntryKey(u"edit"), u"", kRegSz, Utf16(Caption));
+  PutRaw(CommandKey(u"edit"), u"", kRegExpandSz, Utf16(u"%ProgramFiles%\\ed.exe \"%1\""));
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 1);
+  Menu.Items()[0]->SetCommand(AnsiString(u"%SystemRoot%\\new.exe \"%1\""));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetType(CommandKey(u"edit"), u""), TRegDataType::ExpandString);
+  EXPECT_EQ(GetString(CommandKey(u"edit"), u""), WideString(u"%SystemRoot%\\new.exe \"%1\""));
+  EXPECT_EQ(GetString(EntryKey(u"edit"), u""), Caption);
+  EXPECT_EQ(GetType(EntryKey(u"edit"), u"icon"), TRegDataType::String);
+}
+
+// A component that loaded nothing still finds what is stored.
+TEST_F(Persistence, AFreshComponentLeavesStoredValuesThatReadAsItsOwn) {
+  const WideString Caption = u"\u00d6ffnen \u2603";
+  const WideString Command = u"%ProgramFiles%\\ed.exe \"%1\"";
+  PutRaw(EntryKey(u"open"), u"", kRegSz, Utf16(Caption));
+  PutRaw(CommandKey(u"open"), u"", kRegExpandSz, Utf16(Command));
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  AddEntry(Menu, u"OPEN", Caption, Command);
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(u"open"), u""), Caption);
+  EXPECT_EQ(GetType(CommandKey(u"open"), u""), TRegDataType::ExpandString);
+  EXPECT_EQ(GetString(CommandKey(u"open"), u""), Command);
+  EXPECT_EQ(GetString(EntryKey(u"open"), u"icon"), WideString());
+}
+
+TEST_F(Persistence, AValueAnotherProgramChangedAfterTheLoadStaysUnlessTheUserEditedIt) {
+  PutString(ExtKey, u"", u"Alias1");
+  Plant(ExtKey, {u"a1", u"A caption", std::nullopt, u"a.exe", true});
+  Plant(ExtKey, {u"b2", u"B caption", std::nullopt, u"b.exe", true});
+  TContextMenu Menu(nullptr);
+  LoadInto(Menu);
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  PutString(ExtKey, u"", u"Alias2");
+  PutString(EntryKey(u"a1"), u"", u"A by another program");
+  PutString(CommandKey(u"a1"), u"", u"another.exe");
+  PutString(EntryKey(u"b2"), u"", u"B by another program");
+  Menu.Items()[1]->SetCaption(ShortString(u"B by the user"));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(ExtKey, u""), WideString(u"Alias2"));
+  EXPECT_EQ(GetString(EntryKey(u"a1"), u""), WideString(u"A by another program"));
+  EXPECT_EQ(GetString(CommandKey(u"a1"), u""), WideString(u"another.exe"));
+  EXPECT_EQ(GetString(EntryKey(u"b2"), u""), WideString(u"B by the user"));
+  EXPECT_EQ(GetString(CommandKey(u"b2"), u""), WideString(u"b.exe"));
+
+  // The save knows what it wrote: the caption edited back to the loaded one is an edit.
+  Menu.Items()[1]->SetCaption(ShortString(u"B caption"));
+  Menu.SetAlias(ShortString(u"Alias3"));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetString(EntryKey(u"b2"), u""), WideString(u"B caption"));
+  EXPECT_EQ(GetString(ExtKey, u""), WideString(u"Alias3"));
+  EXPECT_EQ(GetString(EntryKey(u"a1"), u""), WideString(u"A by another program"));
 }
 
 TEST_F(Persistence, NamesThatDifferInCaseShareOneKeyAndTheLaterWins) {
@@ -272,7 +413,7 @@ TEST_F(Persistence, AnEmptyAliasOverwritesTheStoredOne) {
 }
 
 // The icon value of the middle one of three entries decides whether the load goes through.
-enum class IconValue { Empty, ExistingFile, MissingFile, FileWithIndex };
+enum class IconValue { Empty, ExistingFile, MissingFile, FileWithIndex, MissingFileWithIndex };
 
 struct IconLoadCase {
   const char* Label;
@@ -296,7 +437,10 @@ TEST_P(LoadIcon, AMissingIconFileEndsTheLoadWithTheEntriesSoFar) {
       Icon = Files.MissingFile();
       break;
     case IconValue::FileWithIndex:
-      Icon = Files.ExistingFile() + u",0";
+      Icon = QuotedWithIndex(Files.ExistingFile(), u"-101");
+      break;
+    case IconValue::MissingFileWithIndex:
+      Icon = Files.MissingFile() + u",0";
       break;
   }
   PutString(ExtKey, u"", u"Replaced");
@@ -332,7 +476,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(IconLoadCase{"Empty", IconValue::Empty, true},
                       IconLoadCase{"ExistingFile", IconValue::ExistingFile, true},
                       IconLoadCase{"MissingFile", IconValue::MissingFile, false},
-                      IconLoadCase{"FileCommaIndex", IconValue::FileWithIndex, false}),
+                      IconLoadCase{"FileCommaIndex", IconValue::FileWithIndex, true},
+                      IconLoadCase{"MissingFileCommaIndex", IconValue::MissingFileWithIndex,
+                                   false}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 // A value of another type than text in the middle entry, or in the extension key.
@@ -469,6 +615,21 @@ TEST_F(Persistence, AFailedSaveKeepsWhatWasWrittenBefore) {
   EXPECT_EQ(GetString(ExtKey, u""), WideString(u"Written"));
   EXPECT_EQ(GetString(CommandKey(u"first"), u""), WideString(u"first.exe"));
   EXPECT_EQ(SubKeys(Shell()), (TStringList{u"first"}));
+}
+
+TEST_F(Persistence, AnEntryNameWithANulFailsTheSaveAndWritesNothingUnderTheNameCutShort) {
+  using namespace std::string_literals;
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  TContextMenuItem* Item = AddEntry(Menu, u"abc\0def"s, u"Caption", u"cmd.exe");
+  EXPECT_EQ(Item->Name(), u"abc\0def"s);  // the name check itself lets it pass
+  int Fired = 0;
+  Menu.SetOnCreateEntry([&](TObject*) { ++Fired; });
+  EXPECT_EQ(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }),
+            WideString(u"Fehler beim Setzen der Daten f\u00fcr ''"));
+  EXPECT_EQ(Fired, 0);
+  EXPECT_FALSE(HasKey(EntryKey(u"abc")));
+  EXPECT_EQ(SubKeys(Shell()), TStringList{});
 }
 
 // --- events

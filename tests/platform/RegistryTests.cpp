@@ -358,7 +358,11 @@ TEST_P(RawString, ReadsUpToTheFirstNul) {
   const auto& C = GetParam();
   auto Reg = Accessor();
   ASSERT_TRUE(Reg->OpenKey(Base, true));
-  Reg->WriteRawData(u"raw", C.Type, C.Data.data(), C.Data.size());
+  // The real registry looks at the two bytes after a string without its terminator and takes
+  // them as the terminator when they are zero: the buffer owns them, and they are not.
+  Bytes Buffer = C.Data;
+  Buffer.insert(Buffer.end(), {'x', 'y'});
+  Reg->WriteRawData(u"raw", C.Type, Buffer.data(), C.Data.size());
   EXPECT_TRUE(Reg->ValueExists(u"raw"));
   EXPECT_EQ(U8(Reg->ReadString(u"raw")), C.Text);
   EXPECT_EQ(Reg->ReadBinaryData(u"raw"), C.Data);
@@ -569,23 +573,89 @@ TEST_F(RegistryTest, ValueNamesUpTo16383Characters) {
   EXPECT_EQ(ValueNames(Base).size(), 1u);
 }
 
-// The system takes names as NUL-terminated strings: a name ends at its first NUL.
-TEST_F(RegistryTest, ANulEndsKeyAndValueNames) {
+// The system would end a name at its first NUL: such a name names nothing, so that nothing is
+// read, written or deleted under the name cut short.
+TEST_F(RegistryTest, AKeyPathOrValueNameWithANulIsRefused) {
   using namespace std::string_literals;
+  Create(Base + u"\\x");
+  {
+    auto Reg = Accessor();
+    ASSERT_TRUE(Reg->OpenKey(Base, false));
+    Reg->WriteString(u"n", u"1");
+  }
   auto Reg = Accessor();
-  ASSERT_TRUE(Reg->OpenKey(Base + u"\\x\0y"s, true));
-  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x"));
-  EXPECT_TRUE(Reg->KeyExists(Base + u"\\x\0z"s));
+  for (const bool CanCreate : {true, false}) {
+    EXPECT_FALSE(Reg->OpenKey(Base + u"\\y\0z"s, CanCreate));
+    EXPECT_FALSE(Reg->OpenKey(Base + u"\\x\0z"s, CanCreate));
+  }
+  EXPECT_FALSE(Reg->HasCurrentKey());
+  EXPECT_FALSE(Reg->OpenKeyReadOnly(Base + u"\\x\0z"s));
+  EXPECT_FALSE(Reg->KeyExists(Base + u"\\x\0z"s));
+  EXPECT_FALSE(Reg->DeleteKey(Base + u"\\x\0z"s));
   EXPECT_EQ(U8(KeyNames(Base)), U8(TStringList{u"x"}));
 
   ASSERT_TRUE(Reg->OpenKey(Base, false));
-  Reg->WriteString(u"n\0m"s, u"1");
-  EXPECT_TRUE(Reg->ValueExists(u"n"));
-  EXPECT_TRUE(Reg->ValueExists(u"n\0other"s));
+  const WideString Cut = u"n\0m"s;
+  EXPECT_EQ(MessageOf([&] { Reg->WriteString(Cut, u"2"); }), SetFailed(U8(Cut)));
+  EXPECT_EQ(MessageOf([&] { Reg->WriteInteger(Cut, 2); }), SetFailed(U8(Cut)));
+  EXPECT_FALSE(Reg->ValueExists(Cut));
+  EXPECT_EQ(Reg->GetDataType(Cut), TRegDataType::None);
+  EXPECT_EQ(U8(Reg->ReadString(Cut)), "");
+  EXPECT_EQ(MessageOf([&] { (void)Reg->ReadBinaryData(Cut); }), GetFailed(U8(Cut)));
+  EXPECT_FALSE(Reg->DeleteValue(Cut));
+  EXPECT_EQ(U8(Reg->ReadString(u"n")), "1");
   EXPECT_EQ(U8(ValueNames(Base)), U8(TStringList{u"n"}));
-  EXPECT_TRUE(Reg->DeleteValue(u"n\0gone"s));
-  EXPECT_FALSE(Reg->ValueExists(u"n"));
 }
+
+// The key a path opens is deleted as a whole or not at all; the root never.
+struct DeleteCase {
+  const char* Label;
+  const char16_t* Path;  // "$" stands for the test's key
+  bool Deleted;          // the key $\a with its subkey, and nothing else
+};
+
+void PrintTo(const DeleteCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class DeletePath : public RegistryTest, public ::testing::WithParamInterface<DeleteCase> {};
+
+TEST_P(DeletePath, DeletesTheKeyItOpensOrNothing) {
+  const auto& C = GetParam();
+  Create(Base + u"\\a\\b");
+  Create(Base + u"\\keep");
+  {
+    auto Reg = Accessor();
+    ASSERT_TRUE(Reg->OpenKey(Base + u"\\a", false));
+    Reg->WriteString(u"v", u"x");
+  }
+  WideString Path(C.Path);
+  if (const auto Pos = Path.find(u'$'); Pos != WideString::npos) Path.replace(Pos, 1, Base);
+  auto Reg = Accessor();
+  EXPECT_EQ(Reg->DeleteKey(Path), C.Deleted);
+  EXPECT_EQ(Exists(Base + u"\\a"), !C.Deleted);
+  if (!C.Deleted) {
+    // Not emptied either.
+    EXPECT_EQ(U8(KeyNames(Base + u"\\a")), U8(TStringList{u"b"}));
+    EXPECT_EQ(U8(Read(Base + u"\\a", u"v")), "x");
+  }
+  EXPECT_EQ(U8(KeyNames(Base)), U8(C.Deleted ? TStringList{u"keep"} : TStringList{u"a", u"keep"}));
+  EXPECT_TRUE(Exists(Base + u"\\keep"));
+}
+
+const DeleteCase kDeleteCases[] = {
+    {"Plain", u"$\\a", true},
+    {"OneLeadingBackslash", u"\\$\\a", true},
+    // Opened below HKEY_CLASSES_ROOT, which takes one more leading backslash.
+    {"TwoLeadingBackslashes", u"\\\\$\\a", true},
+    {"EmptyAndTrailingComponents", u"$\\\\a\\", true},
+    {"ThreeLeadingBackslashes", u"\\\\\\$\\a", false},
+    {"Missing", u"$\\c", false},
+    {"TheRoot", u"\\", false},
+    {"TheRootWithTwoBackslashes", u"\\\\", false},
+    {"TheRootWithThreeBackslashes", u"\\\\\\", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Registry, DeletePath, ::testing::ValuesIn(kDeleteCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(RegistryTest, KeysNestUpTo512Levels) {
   // Built a few levels per call: one call need not create more than 32 levels.

@@ -58,6 +58,22 @@ TEST_F(RefusedKeys, TheAccessorNeitherFindsNorOpensThem) {
   EXPECT_FALSE(Writer->DeleteKey(ExtKey));
 }
 
+// The registry deletes a tree key by key: a refused key deep inside must stop the deletion
+// before the keys enumerated ahead of it are gone.
+TEST_F(RefusedKeys, DeleteKeyLeavesATreeWithARefusedKeyWhole) {
+  Put(ExtKey + u"\\a", u"v", u"x");
+  Put(ExtKey + u"\\b\\c", u"", u"y");
+  Put(ExtKey + u"\\d", u"", u"z");
+  Deny(ExtKey + u"\\b\\c");
+  auto Reg = Accessor(KEY_ALL_ACCESS);
+  EXPECT_FALSE(Reg->DeleteKey(ExtKey));
+  for (const WideString& Key : {ExtKey, ExtKey + u"\\a", ExtKey + u"\\b", ExtKey + u"\\d"}) {
+    EXPECT_TRUE(Reg->KeyExists(Key)) << WideToUtf8(Key);
+  }
+  ASSERT_TRUE(Reg->OpenKeyReadOnly(ExtKey + u"\\a"));
+  EXPECT_EQ(Reg->ReadString(u"v"), u"x");
+}
+
 TEST_F(RefusedKeys, ASaveWhoseExtensionKeyIsRefusedFailsItsFirstWrite) {
   Put(ExtKey, u"", u"old");
   Deny(ExtKey);
