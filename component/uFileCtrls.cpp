@@ -1,12 +1,10 @@
 #include "component/uFileCtrls.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <unordered_map>
 
 #include "platform/Registry.h"
@@ -99,41 +97,29 @@ class TReaderScope {
   TRegistry* FOld;
 };
 
-// What a value reads as in an entry, compact enough to keep for every entry: FNV-1a over the
-// converted text (64 bits, so that two texts meeting by chance is not a concern).
-using TFingerprint = std::optional<std::uint64_t>;
+// What a value read as in an entry, kept exactly: the bytes of its converted text. A digest
+// would be smaller, but two texts that meet in it would lose the user's edit without a word.
+using TKnownText = std::optional<std::string>;
 
-template <class TChar>
-std::uint64_t Fingerprint(std::basic_string_view<TChar> Text) {
-  std::uint64_t Hash = 14695981039346656037ull;
-  for (const TChar C : Text) {
-    Hash = (Hash ^ static_cast<std::uint64_t>(static_cast<std::make_unsigned_t<TChar>>(C))) *
-           1099511628211ull;
-  }
-  return Hash;
+std::string KnownText(const ShortString& Text) { return Text.Bytes(); }
+std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
+std::string KnownText(const WideString& Text) {
+  return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
 }
 
-// A name as the registry compares it: the fingerprint of its folded form.
-std::uint64_t FoldedFingerprint(std::u16string_view Name) {
-  std::uint64_t Hash = 14695981039346656037ull;
-  for (const char16_t C : Name) Hash = (Hash ^ WideFoldChar(C)) * 1099511628211ull;
-  return Hash;
+// A name as the registry compares it.
+WideString Folded(std::u16string_view Name) {
+  WideString Out(Name);
+  for (char16_t& C : Out) C = WideFoldChar(C);
+  return Out;
 }
-
-std::uint64_t Fingerprint(const ShortString& Text) {
-  return Fingerprint(std::string_view(Text.Bytes()));
-}
-std::uint64_t Fingerprint(const AnsiString& Text) {
-  return Fingerprint(std::string_view(Text.Bytes()));
-}
-std::uint64_t Fingerprint(const WideString& Text) { return Fingerprint(std::u16string_view(Text)); }
 
 // Whether a save writes one value. A stored value that reads as the entry's stays as it is; so
 // does one that another program changed since this component last knew it, while the entry
 // still reads as what it knew: the user did not edit it. Anything else is written, a value not
 // yet stored too; the caller then records what it wrote.
 template <class TReadsAsEntry>
-bool MustWrite(const TStoredValue& Stored, TFingerprint& Known, std::uint64_t Entry,
+bool MustWrite(const TStoredValue& Stored, TKnownText& Known, const std::string& Entry,
                TReadsAsEntry ReadsAsEntry) {
   if (Stored.Exists && ((Stored.Text && ReadsAsEntry(*Stored.Text)) || Known == Entry)) {
     Known = Entry;
@@ -146,22 +132,21 @@ bool MustWrite(const TStoredValue& Stored, TFingerprint& Known, std::uint64_t En
 
 struct TContextMenu::TKnownValues {
   // The extension key they belong to, folded.
-  TFingerprint ExtKey;
-  TFingerprint Alias;
+  WideString ExtKey;
+  TKnownText Alias;
   struct TEntry {
-    TFingerprint Caption, Icon, Command;
+    TKnownText Caption, Icon, Command;
   };
   // By folded entry name.
-  std::unordered_map<std::uint64_t, TEntry> Entries;
+  std::unordered_map<WideString, TEntry> Entries;
 
   // Forgets what it knew unless it belongs to AExtKey.
   void Adopt(const WideString& AExtKey) {
-    const std::uint64_t Key = FoldedFingerprint(AExtKey);
-    if (ExtKey == Key) return;
+    if (ExtKey == Folded(AExtKey)) return;
     Reset(AExtKey);
   }
   void Reset(const WideString& AExtKey) {
-    ExtKey = FoldedFingerprint(AExtKey);
+    ExtKey = Folded(AExtKey);
     Alias.reset();
     Entries.clear();
   }
@@ -263,7 +248,7 @@ void TContextMenu::LoadFromRegistry() {
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
     if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
       FAlias = ShortString(*Alias);
-      FKnown->Alias = Fingerprint(FAlias);
+      FKnown->Alias = KnownText(FAlias);
     }
     Reg.CloseKey();
   }
@@ -293,11 +278,11 @@ void TContextMenu::LoadFromRegistry() {
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(Name)];
+      TKnownValues::TEntry& Known = FKnown->Entries[Folded(Name)];
       Known = {};
-      if (CaptionRead) Known.Caption = Fingerprint(Caption);
-      if (IconRead) Known.Icon = Fingerprint(Icon);
-      if (CommandRead) Known.Command = Fingerprint(Command);
+      if (CaptionRead) Known.Caption = KnownText(Caption);
+      if (IconRead) Known.Icon = KnownText(Icon);
+      if (CommandRead) Known.Command = KnownText(Command);
       CreateMenuItem(Name, Caption, Command, Icon);
     }
   }
@@ -315,13 +300,13 @@ void TContextMenu::SaveToRegistry() {
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   FKnown->Adopt(ExtKey);
   OpenForReading(Stored, ExtKey);
-  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, Fingerprint(FAlias),
+  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, KnownText(FAlias),
                 [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
     // A key that cannot be created is not checked here: the write that follows then fails.
     static_cast<void>(Reg.OpenKey(ExtKey, true));
     Reg.WriteString(kDefaultValue, FAlias.ToWide());
     Reg.CloseKey();
-    FKnown->Alias = Fingerprint(FAlias);
+    FKnown->Alias = KnownText(FAlias);
   }
   Stored.CloseKey();
 
@@ -352,7 +337,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   TRegistry& Stored = *FStoredReader;
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   FKnown->Adopt(ExtKey);
-  TKnownValues::TEntry& Known = FKnown->Entries[FoldedFingerprint(AName)];
+  TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
   const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + AName;
 
   // A missing entry key has no values and no command key to read.
@@ -360,22 +345,22 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const bool EntryStored = Stored.OpenKeyReadOnly(EntryKey);
   const TStoredValue Caption = EntryStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
   const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
-  const std::uint64_t CaptionPrint = Fingerprint(ACaption);
-  const std::uint64_t IconPrint = Fingerprint(AIcon);
+  const std::string CaptionKnown = KnownText(ACaption);
+  const std::string IconKnown = KnownText(AIcon);
   const bool WriteCaption =
-      MustWrite(Caption, Known.Caption, CaptionPrint,
+      MustWrite(Caption, Known.Caption, CaptionKnown,
                 [&](const WideString& Text) { return ShortString(Text) == ACaption; });
   const bool WriteIcon =
-      MustWrite(Icon, Known.Icon, IconPrint, [&](const WideString& Text) { return Text == AIcon; });
+      MustWrite(Icon, Known.Icon, IconKnown, [&](const WideString& Text) { return Text == AIcon; });
   if (WriteCaption || WriteIcon) {
     static_cast<void>(ARegistry.OpenKey(EntryKey, true));
     if (WriteCaption) {
       ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
-      Known.Caption = CaptionPrint;
+      Known.Caption = CaptionKnown;
     }
     if (WriteIcon) {
       ARegistry.WriteString(kIconValue, AIcon);
-      Known.Icon = IconPrint;
+      Known.Icon = IconKnown;
     }
     ARegistry.CloseKey();
   }
@@ -384,8 +369,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   Stored.CloseKey();
   const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
   const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
-  const std::uint64_t CommandPrint = Fingerprint(ACommand);
-  if (MustWrite(Command, Known.Command, CommandPrint,
+  const std::string CommandKnown = KnownText(ACommand);
+  if (MustWrite(Command, Known.Command, CommandKnown,
                 [&](const WideString& Text) { return AnsiString(Text) == ACommand; })) {
     // A command Explorer expands keeps that type.
     const bool Expand =
@@ -397,7 +382,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
       ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
     }
     ARegistry.CloseKey();
-    Known.Command = CommandPrint;
+    Known.Command = CommandKnown;
   }
   Stored.CloseKey();
 
