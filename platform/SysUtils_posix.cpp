@@ -6,7 +6,8 @@
 #include "platform/SysUtils.h"
 
 bool FileExists(const WideString& FileName) {
-  if (FileName.empty()) return false;
+  // The system would end the name at a NUL and test another file.
+  if (FileName.empty() || FileName.find(u'\0') != WideString::npos) return false;
   struct stat St {};
   // stat follows links, so a link counts by its target.
   return ::stat(WideToUtf8(FileName).c_str(), &St) == 0 && S_ISREG(St.st_mode);

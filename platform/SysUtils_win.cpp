@@ -29,7 +29,8 @@ bool LinkTargetIsFile(const std::wstring& Name) {
 }  // namespace
 
 bool FileExists(const WideString& FileName) {
-  if (FileName.empty()) return false;
+  // The system would end the name at a NUL and test another file.
+  if (FileName.empty() || FileName.find(u'\0') != WideString::npos) return false;
   const std::wstring Name = ToWin(FileName);
   const DWORD Attributes = GetFileAttributesW(Name.c_str());
   if (Attributes != INVALID_FILE_ATTRIBUTES) {

@@ -88,6 +88,7 @@ TEST_F(FileExistsTest, FilesOnly) {
   EXPECT_FALSE(FileExists(Path("missing.ico")));
   EXPECT_FALSE(FileExists(Path("file.ico") + u",0"));
   EXPECT_FALSE(FileExists(u""));
+  EXPECT_FALSE(FileExists(Path("file.ico") + WideString(1, u'\0') + u"junk"));
 }
 
 #ifndef _WIN32
