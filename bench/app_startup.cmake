@@ -1,5 +1,5 @@
 # Start-up benchmark of the example application against the floor of a Qt Widgets program.
-if(QUORVANE_BUILD_APP AND NOT WIN32)
+if(TARGET quorvane_app AND NOT WIN32)
   find_package(benchmark REQUIRED)
   add_executable(app_startup_child ${CMAKE_CURRENT_LIST_DIR}/app_startup_child.cpp)
   target_link_libraries(app_startup_child PRIVATE quorvane_app quorvane_warnings)

@@ -12,8 +12,8 @@
 #include <cstring>
 #include <memory>
 
-#include "app/QtDialogs.h"
-#include "app/uMain.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/uMain.h"
 #include "platform/Forms.h"
 
 namespace {

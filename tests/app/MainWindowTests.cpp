@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyle>
 #include <QTest>
@@ -21,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/uMain.h"
+#include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
 #include "platform/Forms.h"
 #include "platform/Registry.h"
@@ -232,6 +233,24 @@ TEST_F(MainWindowTest, DeletedRowComesBackAfterApplyAndRefresh) {
   Form.btRefresh->click();
   EXPECT_EQ(Rows(Form), Before);
   EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// Qt's single selection would move on to the next row, which the user never chose.
+TEST_F(MainWindowTest, DeleteLeavesNoRowSelected) {
+  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}, {u"Run", u"Run", u"run"}});
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  for (int Row : {0, 1}) {
+    SCOPED_TRACE(Row);
+    Select(Form, Row);
+    ASSERT_EQ(Form.lwMenuItems->selectedItems().size(), 1);
+    Form.miDeleteClick();
+    EXPECT_TRUE(Form.lwMenuItems->selectedItems().isEmpty());
+    Form.pmMenuItemsPopup();
+    EXPECT_FALSE(Form.miDelete->isEnabled());
+  }
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Open", u"Open", u"ide"}}));
 }
 
 struct RenameCase {
@@ -448,6 +467,29 @@ INSTANTIATE_TEST_SUITE_P(Selections, PopupTest,
                            return std::string(Info.param.Label);
                          });
 
+// A keyboard without a Menu key reaches the popup through Shift+F10, which opens it where the
+// Menu key does: at the list's current row.
+TEST_F(MainWindowTest, ShiftF10OpensThePopupAtTheSelectedRow) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.miAddClick();
+  Form.miAddClick();
+  Select(Form, 1);
+  Form.lwMenuItems->setFocus();
+  ASSERT_TRUE(quorvane::test::WaitFor([&Form] { return Form.lwMenuItems->hasFocus(); }));
+
+  // Through the window, as the system delivers a key.
+  QTest::keyClick(Form.windowHandle(), Qt::Key_F10, Qt::ShiftModifier);
+  ASSERT_TRUE(quorvane::test::WaitFor([&Form] { return Form.pmMenuItems->isVisible(); }));
+  EXPECT_TRUE(Form.miDelete->isEnabled()) << "the popup handler ran";
+  const QRect Row = Form.lwMenuItems->visualItemRect(Form.lwMenuItems->topLevelItem(1));
+  const QRect Global(Form.lwMenuItems->viewport()->mapToGlobal(Row.topLeft()), Row.size());
+  EXPECT_TRUE(Global.contains(Form.pmMenuItems->pos())) << "at the selected row";
+  Form.pmMenuItems->hide();
+  EXPECT_EQ(Rows(Form).size(), 2u) << "the key itself changes nothing";
+}
+
 TEST_F(MainWindowTest, ColumnsAreEqualAndCannotBeResized) {
   TfmMain Form;
   Form.show();
@@ -607,6 +649,19 @@ TEST_F(MainWindowTest, FormDescriptionGivesTheControlsTheirSettings) {
     Stop = NextTabStop(Stop);
     EXPECT_EQ(Stop, Next) << qPrintable(Next->objectName());
   }
+}
+
+// Placed at the centre of the screen as a whole window, frame and title bar included.
+TEST_F(MainWindowTest, WindowIsCentredByItsFrame) {
+  TfmMain Form;
+  Form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  const QRect Frame = Form.frameGeometry();
+  const QRect Client = Form.geometry();
+  ASSERT_NE(Frame, Client) << "the platform draws a frame";
+  const QPoint Centre = Form.screen()->geometry().center();
+  EXPECT_EQ(Frame.center(), Centre);
+  EXPECT_EQ(Client.size(), QSize(449, 259));
 }
 
 TEST_F(MainWindowTest, CloseClosesTheWindow) {

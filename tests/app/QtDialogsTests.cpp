@@ -20,8 +20,8 @@
 #include <functional>
 #include <string>
 
-#include "app/QtDialogs.h"
-#include "app/uMain.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
 #include "platform/Forms.h"
 #include "tests/app/QtEnvironment.h"
@@ -242,6 +242,28 @@ TEST_F(QtDialogsTest, AboutBoxIsATaskDialogWithOneCloseButton) {
     Box.buttons().front()->click();
   });
   Menu.About().AboutDlg();
+  EXPECT_TRUE(Finisher.Seen);
+}
+
+// A record's texts are the component's, not markup: they are shown as written.
+TEST_F(QtDialogsTest, TaskDialogShowsEveryTextAsPlainText) {
+  QtDialogsInstalled Dialogs;
+  TTaskDialogRequest Request;
+  Request.Caption = u"Informationen";
+  Request.Title = u"<i>About</i>...";
+  Request.Text = u"<b>ContextMenu</b> v1\n\r<a href=\"x\">home</a>";
+  Request.Buttons = {SCloseButton};
+  WhenModal<QMessageBox> Finisher([](QMessageBox& Box) {
+    int Texts = 0;
+    for (const QLabel* Label : Box.findChildren<QLabel*>()) {
+      if (Label->text().isEmpty()) continue;
+      ++Texts;
+      EXPECT_EQ(Label->textFormat(), Qt::PlainText) << Label->text().toStdString();
+    }
+    EXPECT_EQ(Texts, 2) << "the heading and the text";
+    Box.buttons().front()->click();
+  });
+  EXPECT_EQ(DialogService().TaskDialog(Request), 0);
   EXPECT_TRUE(Finisher.Seen);
 }
 

@@ -1,10 +1,11 @@
-#include "app/QtDialogs.h"
+#include "app/qt/QtDialogs.h"
 
 #include <algorithm>
 
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
@@ -103,6 +104,9 @@ int TQtDialogService::TaskDialog(const TTaskDialogRequest& Request) {
   Box.setTextFormat(Qt::PlainText);
   Box.setText(DisplayText(Request.Title));
   Box.setInformativeText(DisplayText(Request.Text));
+  // The box offers a format for its main text only; the informative label would guess at
+  // markup.
+  for (QLabel* Label : Box.findChildren<QLabel*>()) Label->setTextFormat(Qt::PlainText);
   std::vector<QAbstractButton*> Buttons;
   for (const WideString& Label : Request.Buttons) {
     QPushButton* Button = Box.addButton(Q(Label), QMessageBox::AcceptRole);
@@ -166,6 +170,7 @@ bool TQtDialogService::OpenFile(const TOpenDialogRequest& Request, WideString& F
   if (Dialog.exec() != QDialog::Accepted) return false;
   const QStringList Chosen = Dialog.selectedFiles();
   if (Chosen.isEmpty()) return false;
-  FileName = Chosen.front().toStdU16String();
+  // Qt writes "/" on every system; the platform's dialog gives the system's own separator.
+  FileName = QDir::toNativeSeparators(Chosen.front()).toStdU16String();
   return true;
 }

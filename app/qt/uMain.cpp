@@ -1,27 +1,22 @@
-#include "app/uMain.h"
+#include "app/qt/uMain.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTreeWidget>
 
 #include "app/Guard.h"
-#include "component/uFileCtrls.h"
-#include "platform/Dialogs.h"
 
 namespace {
-
-constexpr int kColumnCount = 4;
-constexpr int kNameColumn = 0;
-constexpr int kCaptionColumn = 1;
-constexpr int kCommandColumn = 2;
-constexpr int kIconColumn = 3;
 
 QString Q(const WideString& Text) { return QString::fromStdU16String(Text); }
 WideString W(const QString& Text) { return Text.toStdU16String(); }
@@ -34,23 +29,32 @@ class ReportList final : public QTreeWidget {
 
  protected:
   bool edit(const QModelIndex& Index, EditTrigger Trigger, QEvent* Event) override {
-    if (!Index.isValid() || Index.column() == kNameColumn) {
+    if (!Index.isValid() || Index.column() == lcName) {
       return QTreeWidget::edit(Index, Trigger, Event);
     }
-    return QTreeWidget::edit(Index.siblingAtColumn(kNameColumn), Trigger, Event);
+    return QTreeWidget::edit(Index.siblingAtColumn(lcName), Trigger, Event);
+  }
+
+  // Shift+F10 asks for the context menu as the Menu key does: Qt turns only the Menu key into a
+  // keyboard context-menu request, at the focus widget's cursor (here the current row).
+  void keyPressEvent(QKeyEvent* Event) override {
+    if (Event->key() == Qt::Key_F10 && Event->modifiers() == Qt::ShiftModifier) {
+      const QPoint At = inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+      QContextMenuEvent Request(QContextMenuEvent::Keyboard, At, mapToGlobal(At),
+                                Event->modifiers());
+      QCoreApplication::sendEvent(this, &Request);
+      Event->accept();
+      return;
+    }
+    QTreeWidget::keyPressEvent(Event);
   }
 };
 
-QTreeWidgetItem* NewRow(const QString& Name, const QString& Caption, const QString& Command,
-                        const QString& Icon) {
-  auto* Row = new QTreeWidgetItem(QStringList{Name, Caption, Command, Icon});
-  Row->setFlags(Row->flags() | Qt::ItemIsEditable);
-  return Row;
-}
-
-QTreeWidgetItem* SelectedRow(const QTreeWidget& List) {
-  const QList<QTreeWidgetItem*> Selected = List.selectedItems();
-  return Selected.isEmpty() ? nullptr : Selected.front();
+QTreeWidgetItem* NewRow(const TListRow& Row) {
+  auto* Item =
+      new QTreeWidgetItem(QStringList{Q(Row.Name), Q(Row.Caption), Q(Row.Command), Q(Row.Icon)});
+  Item->setFlags(Item->flags() | Qt::ItemIsEditable);
+  return Item;
 }
 
 QPushButton* NewButton(const char* Name, const QString& Caption, QWidget* Parent, int Left) {
@@ -97,7 +101,6 @@ void TfmMain::CreateForm() {
                                                                   : QApplication::font();
   Font.setPixelSize(11);
   setFont(Font);
-  if (QScreen* Screen = screen()) move(Screen->geometry().center() - rect().center());
 
   pnButtons = new QWidget(this);
   pnButtons->setObjectName(QStringLiteral("pnButtons"));
@@ -113,7 +116,7 @@ void TfmMain::CreateForm() {
   lwMenuItems = new ReportList(gbMenuItems);
   lwMenuItems->setObjectName(QStringLiteral("lwMenuItems"));
   lwMenuItems->setGeometry(16, 24, 401, 169);
-  lwMenuItems->setColumnCount(kColumnCount);
+  lwMenuItems->setColumnCount(ListColumnCount);
   lwMenuItems->setHeaderLabels({QStringLiteral("Name"), QStringLiteral("Caption"),
                                 QStringLiteral("Command"), QStringLiteral("Icon")});
   lwMenuItems->setRootIsDecorated(false);
@@ -129,9 +132,10 @@ void TfmMain::CreateForm() {
   lwMenuItems->header()->setStretchLastSection(false);
   lwMenuItems->setContextMenuPolicy(Qt::CustomContextMenu);
 
-  ContextMenu = new TContextMenu(&FComponents);
-  ContextMenu->SetName(u"ContextMenu");
-  ContextMenu->SetExt(ShortString(u"pas"));
+  // The form's components, ContextMenu and odIcon, belong to its logic.
+  FLogic = new TMainFormLogic(&FComponents, *this);
+  ContextMenu = FLogic->ContextMenu();
+  odIcon = FLogic->odIcon();
 
   pmMenuItems = new QMenu(this);
   pmMenuItems->setObjectName(QStringLiteral("pmMenuItems"));
@@ -142,13 +146,6 @@ void TfmMain::CreateForm() {
   miEditCaption = NewItem(pmMenuItems, "miEditCaption", QStringLiteral("Caption..."));
   miEditCommand = NewItem(pmMenuItems, "miEditCommand", QStringLiteral("Command..."));
   miEditIcon = NewItem(pmMenuItems, "miEditIcon", QStringLiteral("Icon..."));
-
-  odIcon = new TOpenDialog(&FComponents);
-  odIcon->SetName(u"odIcon");
-  odIcon->SetFilter(u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
-  odIcon->SetOptions(ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
-                     ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
-                     ofEnableSizing | ofDontAddToRecent);
 
   // Tab order: the panel (Close, Refresh, Apply), then the group box.
   setTabOrder(btClose, btRefresh);
@@ -188,94 +185,86 @@ void TfmMain::ConnectHandlers() {
   connect(miEditIcon, &QAction::triggered, this, [this] { Guard([this] { miEditIconClick(); }); });
 }
 
-void TfmMain::FormCreate() {
-  // The scroll bar's width comes off even when none is shown.
-  const int Inner = lwMenuItems->contentsRect().width();
-  const int ScrollBar =
-      lwMenuItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lwMenuItems);
-  const int Width = (Inner - ScrollBar) / kColumnCount;
-  QHeaderView* Header = lwMenuItems->header();
-  for (int I = 0; I < kColumnCount; ++I) {
-    Header->setSectionResizeMode(I, QHeaderView::Fixed);
-    Header->resizeSection(I, Width);
+void TfmMain::showEvent(QShowEvent* AEvent) {
+  // At the centre of the screen as a whole window: the frame is known once the platform's
+  // window exists, which it does by now, before it is first mapped.
+  if (!FPlaced && !AEvent->spontaneous()) {
+    FPlaced = true;
+    if (QScreen* Screen = screen()) {
+      QRect Frame = frameGeometry();
+      Frame.moveCenter(Screen->geometry().center());
+      move(Frame.topLeft());
+    }
   }
-  Header->setMinimumSectionSize(Width);
-  Header->setMaximumSectionSize(Width);
-  btRefresh->click();
+  QWidget::showEvent(AEvent);
 }
 
-void TfmMain::btRefreshClick() {
-  ContextMenu->LoadFromRegistry();
-  lwMenuItems->clear();
-  const TContextMenuItems& Items = ContextMenu->Items();
+void TfmMain::FormCreate() { FLogic->FormCreate(); }
+void TfmMain::btRefreshClick() { FLogic->btRefreshClick(); }
+void TfmMain::btApplyClick() { FLogic->btApplyClick(); }
+void TfmMain::btCloseClick() { FLogic->btCloseClick(); }
+void TfmMain::lwMenuItemsChange() { FLogic->lwMenuItemsChange(); }
+void TfmMain::pmMenuItemsPopup() { FLogic->pmMenuItemsPopup(); }
+void TfmMain::miAddClick() { FLogic->miAddClick(); }
+void TfmMain::miDeleteClick() { FLogic->miDeleteClick(); }
+void TfmMain::miEditCaptionClick() { FLogic->miEditCaptionClick(); }
+void TfmMain::miEditCommandClick() { FLogic->miEditCommandClick(); }
+void TfmMain::miEditIconClick() { FLogic->miEditIconClick(); }
+
+int TfmMain::RowCount() const { return lwMenuItems->topLevelItemCount(); }
+
+WideString TfmMain::RowText(int ARow, TListColumn AColumn) const {
+  return W(lwMenuItems->topLevelItem(ARow)->text(AColumn));
+}
+
+void TfmMain::SetRowText(int ARow, TListColumn AColumn, const WideString& AText) {
+  lwMenuItems->topLevelItem(ARow)->setText(AColumn, Q(AText));
+}
+
+void TfmMain::ClearRows() { lwMenuItems->clear(); }
+
+void TfmMain::AppendRows(const std::vector<TListRow>& ARows) {
+  QList<QTreeWidgetItem*> Items;
+  Items.reserve(static_cast<qsizetype>(ARows.size()));
+  for (const TListRow& Row : ARows) Items.append(NewRow(Row));
   // Added at once: the list then reports one insertion, not one per row.
-  QList<QTreeWidgetItem*> Rows;
-  Rows.reserve(Items.Count());
-  for (int I = 0; I < Items.Count(); ++I) {
-    const TContextMenuItem& Item = *Items[I];
-    Rows.append(NewRow(Q(Item.Name()), Q(Item.Caption().ToWide()), Q(Item.Command().ToWide()),
-                       Q(Item.Icon())));
+  lwMenuItems->addTopLevelItems(Items);
+}
+
+void TfmMain::DeleteRow(int ARow) {
+  delete lwMenuItems->topLevelItem(ARow);
+  // Qt's single selection moves on to the next row; the user chose none.
+  lwMenuItems->clearSelection();
+}
+
+int TfmMain::SelectedRow() const {
+  const QList<QTreeWidgetItem*> Selected = lwMenuItems->selectedItems();
+  return Selected.isEmpty() ? -1 : lwMenuItems->indexOfTopLevelItem(Selected.front());
+}
+
+int TfmMain::ListInnerWidth() const { return lwMenuItems->contentsRect().width(); }
+
+int TfmMain::ScrollBarWidth() const {
+  return lwMenuItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, lwMenuItems);
+}
+
+void TfmMain::SetColumnWidth(int AColumn, int AWidth) {
+  QHeaderView* Header = lwMenuItems->header();
+  Header->setSectionResizeMode(AColumn, QHeaderView::Fixed);
+  Header->resizeSection(AColumn, AWidth);
+  // The header keeps one minimum and one maximum for all its sections.
+  Header->setMinimumSectionSize(AWidth);
+  Header->setMaximumSectionSize(AWidth);
+}
+
+void TfmMain::SetApplyEnabled(bool AEnabled) { btApply->setEnabled(AEnabled); }
+
+void TfmMain::SetRowCommandsEnabled(bool AEnabled) {
+  for (QAction* Item : {miDelete, miEditCaption, miEditCommand, miEditIcon}) {
+    Item->setEnabled(AEnabled);
   }
-  lwMenuItems->addTopLevelItems(Rows);
-  btApply->setEnabled(false);
 }
 
-void TfmMain::btApplyClick() {
-  TContextMenuItems& Items = ContextMenu->Items();
-  Items.Clear();
-  const int Rows = lwMenuItems->topLevelItemCount();
-  for (int I = 0; I < Rows; ++I) {
-    TContextMenuItem* Item = Items.Add();
-    const QTreeWidgetItem* Row = lwMenuItems->topLevelItem(Item->Index());
-    Item->SetName(W(Row->text(kNameColumn)));
-    Item->SetCaption(ShortString(W(Row->text(kCaptionColumn))));
-    Item->SetCommand(AnsiString(W(Row->text(kCommandColumn))));
-    Item->SetIcon(W(Row->text(kIconColumn)));
-  }
-  ContextMenu->SaveToRegistry();
-  btApply->setEnabled(false);
-}
+void TfmMain::ClickRefresh() { btRefresh->click(); }
 
-void TfmMain::btCloseClick() { close(); }
-
-void TfmMain::lwMenuItemsChange() { btApply->setEnabled(true); }
-
-void TfmMain::pmMenuItemsPopup() {
-  const bool HasRow = SelectedRow(*lwMenuItems) != nullptr;
-  miDelete->setEnabled(HasRow);
-  miEditCaption->setEnabled(HasRow);
-  miEditCommand->setEnabled(HasRow);
-  miEditIcon->setEnabled(HasRow);
-}
-
-void TfmMain::miAddClick() {
-  const int Number = lwMenuItems->topLevelItemCount() + 1;
-  lwMenuItems->addTopLevelItem(NewRow(QStringLiteral("Item%1").arg(Number), {}, {}, {}));
-}
-
-void TfmMain::miDeleteClick() {
-  // The command is disabled without a selected row; called anyway, it does nothing.
-  delete SelectedRow(*lwMenuItems);
-}
-
-void TfmMain::miEditCaptionClick() {
-  EditSubItem(kCaptionColumn, u"Edit item caption", u"Caption:");
-}
-
-void TfmMain::miEditCommandClick() {
-  EditSubItem(kCommandColumn, u"Edit item command", u"Command:");
-}
-
-void TfmMain::EditSubItem(int Column, const char16_t* ACaption, const char16_t* APrompt) {
-  QTreeWidgetItem* Row = SelectedRow(*lwMenuItems);
-  if (Row == nullptr) return;
-  WideString Value = W(Row->text(Column));
-  if (InputQuery(ACaption, APrompt, Value) && !Value.empty()) Row->setText(Column, Q(Value));
-}
-
-void TfmMain::miEditIconClick() {
-  QTreeWidgetItem* Row = SelectedRow(*lwMenuItems);
-  if (Row == nullptr) return;
-  odIcon->SetFileName(W(Row->text(kIconColumn)));
-  if (odIcon->Execute()) Row->setText(kIconColumn, Q(odIcon->FileName()));
-}
+void TfmMain::CloseForm() { close(); }

@@ -2,8 +2,8 @@
 
 #include <QApplication>
 
-#include "app/QtDialogs.h"
-#include "app/uMain.h"
+#include "app/qt/QtDialogs.h"
+#include "app/qt/uMain.h"
 #include "platform/Forms.h"
 
 int main(int argc, char** argv) {
