@@ -17,17 +17,13 @@ namespace {
 
 using quorvane::app::Guard;
 
-constexpr int kColumnCount = 4;
-constexpr int kNameColumn = 0;
-constexpr int kCaptionColumn = 1;
-constexpr int kCommandColumn = 2;
-constexpr int kIconColumn = 3;
-
 constexpr wchar_t kPanelClass[] = L"TPanel";
 
 const wchar_t* Win(const WideString& Text) {
   return reinterpret_cast<const wchar_t*>(Text.c_str());
 }
+
+HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
 // The text of a row's column, read with the list view's own message.
 WideString ItemText(HWND List, int Row, int Column) {
@@ -54,37 +50,24 @@ void SetItemText(HWND List, int Row, int Column, const WideString& Text) {
   SendMessageW(List, LVM_SETITEMTEXTW, static_cast<WPARAM>(Row), reinterpret_cast<LPARAM>(&Item));
 }
 
-int RowCount(HWND List) { return static_cast<int>(SendMessageW(List, LVM_GETITEMCOUNT, 0, 0)); }
-
-int SelectedRow(HWND List) {
+int SelectedItem(HWND List) {
   return static_cast<int>(
       SendMessageW(List, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), MAKELPARAM(LVNI_SELECTED, 0)));
 }
 
-// Appends a row with its name and three sub-items.
-void AppendRow(HWND List, const WideString& Name, const WideString& Caption,
-               const WideString& Command, const WideString& Icon) {
-  LVITEMW Item{};
-  Item.mask = LVIF_TEXT;
-  Item.iItem = RowCount(List);
-  Item.pszText = const_cast<wchar_t*>(Win(Name));
-  const auto Row =
-      static_cast<int>(SendMessageW(List, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&Item)));
-  if (Row < 0) throw Exception(u"The list cannot take another row");
-  SetItemText(List, Row, kCaptionColumn, Caption);
-  SetItemText(List, Row, kCommandColumn, Command);
-  SetItemText(List, Row, kIconColumn, Icon);
-}
-
-HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
-
-// A container whose children's reports go to the window it sits in, as a panel's do.
+// A container whose children's reports go to the window it sits in, as a panel's do; it keeps
+// the font it is given, for the controls placed on it.
 LRESULT CALLBACK PanelProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_COMMAND:
     case WM_NOTIFY:
     case WM_CONTEXTMENU:
       return SendMessageW(GetParent(Wnd), Msg, WParam, LParam);
+    case WM_SETFONT:
+      SetWindowLongPtrW(Wnd, 0, static_cast<LONG_PTR>(WParam));
+      return 0;
+    case WM_GETFONT:
+      return GetWindowLongPtrW(Wnd, 0);
     default:
       return DefWindowProcW(Wnd, Msg, WParam, LParam);
   }
@@ -120,13 +103,64 @@ LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT
   switch (Msg) {
     case WM_KEYDOWN:
       if (WParam == VK_F2) {
-        const int Row = SelectedRow(Wnd);
+        const int Row = SelectedItem(Wnd);
         if (Row >= 0) SendMessageW(Wnd, LVM_EDITLABELW, static_cast<WPARAM>(Row), 0);
         return 0;
       }
       break;
     case WM_NCDESTROY:
       RemoveWindowSubclass(Wnd, ListProc, 0);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+}
+
+bool OnDivider(HWND Header, LPARAM At) {
+  HDHITTESTINFO Hit{};
+  Hit.pt = POINT{GET_X_LPARAM(At), GET_Y_LPARAM(At)};
+  SendMessageW(Header, HDM_HITTEST, 0, reinterpret_cast<LPARAM>(&Hit));
+  return (Hit.flags & (HHT_ONDIVIDER | HHT_ONDIVOPEN)) != 0;
+}
+
+// The columns keep their width: the header never starts a resize on a divider. Not every list
+// view passes the header's own refusable reports on to its parent, so the header is told here.
+LRESULT CALLBACK HeaderProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR) {
+  switch (Msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      if (OnDivider(Wnd, LParam)) return 0;
+      break;
+    case WM_SETCURSOR: {
+      POINT At{};
+      GetCursorPos(&At);
+      ScreenToClient(Wnd, &At);
+      if (OnDivider(Wnd, MAKELPARAM(At.x, At.y))) {
+        SetCursor(LoadCursorW(nullptr, IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    }
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(Wnd, HeaderProc, 0);
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+}
+
+// Notes an Escape in the editor of a name: the list then reports no text, as it does for an
+// emptied one.
+LRESULT CALLBACK EditProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
+                          DWORD_PTR Cancelled) {
+  switch (Msg) {
+    case WM_KEYDOWN:
+      if (WParam == VK_ESCAPE) *reinterpret_cast<bool*>(Cancelled) = true;
+      break;
+    case WM_NCDESTROY:
+      RemoveWindowSubclass(Wnd, EditProc, 0);
       break;
     default:
       break;
@@ -154,7 +188,7 @@ void AddMenuItem(HMENU Menu, unsigned Id, const wchar_t* Caption) {
 }
 
 // Registers a window class of this module once; later calls find it registered.
-void RegisterClassOnce(const wchar_t* Name, WNDPROC Proc, HICON Icon) {
+void RegisterClassOnce(const wchar_t* Name, WNDPROC Proc, HICON Icon, int ExtraBytes) {
   WNDCLASSEXW Class{};
   Class.cbSize = sizeof(Class);
   if (GetClassInfoExW(Instance(), Name, &Class)) return;
@@ -164,6 +198,7 @@ void RegisterClassOnce(const wchar_t* Name, WNDPROC Proc, HICON Icon) {
   Class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   Class.lpfnWndProc = Proc;
   Class.lpszClassName = Name;
+  Class.cbWndExtra = ExtraBytes;
   if (RegisterClassExW(&Class) == 0) throw Exception(u"The window class cannot be registered");
 }
 
@@ -191,6 +226,8 @@ struct TfmMainMessages {
           return 0;
         }
         break;
+      case WM_GETFONT:
+        return reinterpret_cast<LRESULT>(Form->FFont);
       case WM_ACTIVATE:
         // Back to the control that had the focus, as a dialog does.
         if (LOWORD(WParam) == WA_INACTIVE) {
@@ -220,12 +257,15 @@ struct TfmMainMessages {
   }
 
   static void Register() {
-    RegisterClassOnce(kPanelClass, PanelProc, nullptr);
-    RegisterClassOnce(TfmMain::kClassName, WndProc, LoadIconW(nullptr, IDI_APPLICATION));
+    RegisterClassOnce(kPanelClass, PanelProc, nullptr, sizeof(LONG_PTR));
+    RegisterClassOnce(TfmMain::kClassName, WndProc, LoadIconW(nullptr, IDI_APPLICATION), 0);
   }
 };
 
 TfmMain::TfmMain() {
+  FLogic = new TMainFormLogic(&FComponents, *this);
+  ContextMenu = FLogic->ContextMenu();
+  odIcon = FLogic->odIcon();
   CreateForm();
   Guard([this] { FormCreate(); });
 }
@@ -288,8 +328,8 @@ void TfmMain::CreateForm() {
   SetWindowSubclass(lwMenuItems, ListProc, 0, 0);
   SendMessageW(lwMenuItems, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
                LVS_EX_FULLROWSELECT);
-  const wchar_t* Columns[kColumnCount] = {L"Name", L"Caption", L"Command", L"Icon"};
-  for (int I = 0; I < kColumnCount; ++I) {
+  const wchar_t* Columns[ListColumnCount] = {L"Name", L"Caption", L"Command", L"Icon"};
+  for (int I = 0; I < ListColumnCount; ++I) {
     LVCOLUMNW Column{};
     Column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     Column.pszText = const_cast<wchar_t*>(Columns[I]);
@@ -298,14 +338,12 @@ void TfmMain::CreateForm() {
     SendMessageW(lwMenuItems, LVM_INSERTCOLUMNW, static_cast<WPARAM>(I),
                  reinterpret_cast<LPARAM>(&Column));
   }
+  HWND Header = reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETHEADER, 0, 0));
+  if (Header != nullptr) SetWindowSubclass(Header, HeaderProc, 0, 0);
 
-  for (HWND Control : {FHandle, pnButtons, btClose, btRefresh, btApply, gbMenuItems, lwMenuItems}) {
+  for (HWND Control : {pnButtons, btClose, btRefresh, btApply, gbMenuItems, lwMenuItems}) {
     SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);
   }
-
-  ContextMenu = new TContextMenu(&FComponents);
-  ContextMenu->SetName(u"ContextMenu");
-  ContextMenu->SetExt(ShortString(u"pas"));
 
   pmMenuItems = CreatePopupMenu();
   AddMenuItem(pmMenuItems, miAdd, L"Add");
@@ -314,13 +352,6 @@ void TfmMain::CreateForm() {
   AddMenuItem(pmMenuItems, miEditCaption, L"Caption...");
   AddMenuItem(pmMenuItems, miEditCommand, L"Command...");
   AddMenuItem(pmMenuItems, miEditIcon, L"Icon...");
-
-  odIcon = new TOpenDialog(&FComponents);
-  odIcon->SetName(u"odIcon");
-  odIcon->SetFilter(u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
-  odIcon->SetOptions(ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
-                     ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
-                     ofEnableSizing | ofDontAddToRecent);
 }
 
 void TfmMain::Command(unsigned Id, unsigned Code, HWND Control) {
@@ -359,7 +390,8 @@ void TfmMain::Command(unsigned Id, unsigned Code, HWND Control) {
 
 std::intptr_t TfmMain::Notify(const void* AHeader) {
   const auto* Header = static_cast<const NMHDR*>(AHeader);
-  if (Header->hwndFrom == lwMenuItems && lwMenuItems != nullptr) {
+  if (lwMenuItems == nullptr) return 0;
+  if (Header->hwndFrom == lwMenuItems) {
     switch (Header->code) {
       // Every change the list reports: a row's text or state, rows coming and going.
       case LVN_ITEMCHANGED:
@@ -368,21 +400,21 @@ std::intptr_t TfmMain::Notify(const void* AHeader) {
       case LVN_DELETEALLITEMS:
         Guard([this] { lwMenuItemsChange(); });
         return 0;
-      case LVN_BEGINLABELEDITW:
+      case LVN_BEGINLABELEDITW: {
+        FEditCancelled = false;
+        HWND Editor = reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETEDITCONTROL, 0, 0));
+        if (Editor != nullptr) {
+          SetWindowSubclass(Editor, EditProc, 0, reinterpret_cast<DWORD_PTR>(&FEditCancelled));
+        }
         return FALSE;
-      case LVN_ENDLABELEDITW: {
-        // Without a text the edit was cancelled; with one it is stored as typed, even empty.
-        const auto* Info = static_cast<const NMLVDISPINFOW*>(AHeader);
-        if (Info->item.pszText == nullptr) return FALSE;
-        Guard([this] { lwMenuItemsChange(); });
-        return TRUE;
       }
+      case LVN_ENDLABELEDITW:
+        return EndLabelEdit(AHeader);
       default:
         return 0;
     }
   }
-  if (lwMenuItems != nullptr &&
-      Header->hwndFrom == reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETHEADER, 0, 0))) {
+  if (Header->hwndFrom == reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETHEADER, 0, 0))) {
     switch (Header->code) {
       // The columns keep the width FormCreate gave them.
       case HDN_BEGINTRACKW:
@@ -397,12 +429,31 @@ std::intptr_t TfmMain::Notify(const void* AHeader) {
   return 0;
 }
 
+// Confirming stores the name as typed, the empty text included; cancelling keeps the old one.
+std::intptr_t TfmMain::EndLabelEdit(const void* AInfo) {
+  const auto* Info = static_cast<const NMLVDISPINFOW*>(AInfo);
+  if (Info->item.pszText != nullptr) {
+    Guard([this] { lwMenuItemsChange(); });
+    return TRUE;
+  }
+  if (FEditCancelled) return FALSE;
+  // Confirmed without a text: unchanged, or emptied, which the list does not store itself.
+  HWND Editor = reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETEDITCONTROL, 0, 0));
+  const int Row = Info->item.iItem;
+  if (Editor != nullptr && GetWindowTextLengthW(Editor) == 0 &&
+      !ItemText(lwMenuItems, Row, lcName).empty()) {
+    SetItemText(lwMenuItems, Row, lcName, WideString());
+    Guard([this] { lwMenuItemsChange(); });
+  }
+  return FALSE;
+}
+
 void TfmMain::PopupMenuAt(int X, int Y) {
   POINT At{X, Y};
   if (X == -1 && Y == -1) {
     // From the keyboard: below the selected row, else at the list's top left corner.
     At = POINT{0, 0};
-    const int Row = SelectedRow(lwMenuItems);
+    const int Row = SelectedItem(lwMenuItems);
     RECT Bounds{};
     Bounds.left = LVIR_LABEL;
     if (Row >= 0 && SendMessageW(lwMenuItems, LVM_GETITEMRECT, static_cast<WPARAM>(Row),
@@ -416,96 +467,95 @@ void TfmMain::PopupMenuAt(int X, int Y) {
                  FHandle, nullptr);
 }
 
-void TfmMain::FormCreate() {
-  // The scroll bar's width comes off even when none is shown.
+// The handlers: the form logic's steps.
+void TfmMain::FormCreate() { FLogic->FormCreate(); }
+void TfmMain::btRefreshClick() { FLogic->btRefreshClick(); }
+void TfmMain::btApplyClick() { FLogic->btApplyClick(); }
+void TfmMain::btCloseClick() { FLogic->btCloseClick(); }
+void TfmMain::lwMenuItemsChange() { FLogic->lwMenuItemsChange(); }
+void TfmMain::pmMenuItemsPopup() { FLogic->pmMenuItemsPopup(); }
+void TfmMain::miAddClick() { FLogic->miAddClick(); }
+void TfmMain::miDeleteClick() { FLogic->miDeleteClick(); }
+void TfmMain::miEditCaptionClick() { FLogic->miEditCaptionClick(); }
+void TfmMain::miEditCommandClick() { FLogic->miEditCommandClick(); }
+void TfmMain::miEditIconClick() { FLogic->miEditIconClick(); }
+
+// The view: the list view's, the buttons' and the menu's own messages.
+int TfmMain::RowCount() const {
+  return static_cast<int>(SendMessageW(lwMenuItems, LVM_GETITEMCOUNT, 0, 0));
+}
+
+WideString TfmMain::RowText(int ARow, TListColumn AColumn) const {
+  return ItemText(lwMenuItems, ARow, AColumn);
+}
+
+void TfmMain::SetRowText(int ARow, TListColumn AColumn, const WideString& AText) {
+  SetItemText(lwMenuItems, ARow, AColumn, AText);
+}
+
+void TfmMain::ClearRows() { SendMessageW(lwMenuItems, LVM_DELETEALLITEMS, 0, 0); }
+
+void TfmMain::AppendRows(const std::vector<TListRow>& ARows) {
+  // One repaint for all of them.
+  SendMessageW(lwMenuItems, WM_SETREDRAW, FALSE, 0);
+  for (const TListRow& Row : ARows) {
+    LVITEMW Item{};
+    Item.mask = LVIF_TEXT;
+    Item.iItem = RowCount();
+    Item.pszText = const_cast<wchar_t*>(Win(Row.Name));
+    const auto At = static_cast<int>(
+        SendMessageW(lwMenuItems, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&Item)));
+    if (At < 0) {
+      SendMessageW(lwMenuItems, WM_SETREDRAW, TRUE, 0);
+      throw Exception(u"The list cannot take another row");
+    }
+    SetItemText(lwMenuItems, At, lcCaption, Row.Caption);
+    SetItemText(lwMenuItems, At, lcCommand, Row.Command);
+    SetItemText(lwMenuItems, At, lcIcon, Row.Icon);
+  }
+  SendMessageW(lwMenuItems, WM_SETREDRAW, TRUE, 0);
+}
+
+void TfmMain::DeleteRow(int ARow) {
+  SendMessageW(lwMenuItems, LVM_DELETEITEM, static_cast<WPARAM>(ARow), 0);
+  LVITEMW None{};
+  None.stateMask = LVIS_SELECTED;
+  SendMessageW(lwMenuItems, LVM_SETITEMSTATE, static_cast<WPARAM>(-1),
+               reinterpret_cast<LPARAM>(&None));
+}
+
+int TfmMain::SelectedRow() const { return SelectedItem(lwMenuItems); }
+
+int TfmMain::ListInnerWidth() const {
+  // The client area, and the scroll bar's place when one is shown.
   RECT Client{};
   GetClientRect(lwMenuItems, &Client);
   int Inner = Client.right - Client.left;
   if ((GetWindowLongW(lwMenuItems, GWL_STYLE) & WS_VSCROLL) != 0) {
     Inner += GetSystemMetrics(SM_CXVSCROLL);
   }
-  const int Width = (Inner - GetSystemMetrics(SM_CXVSCROLL)) / kColumnCount;
-  for (int I = 0; I < kColumnCount; ++I) {
-    SendMessageW(lwMenuItems, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(I), MAKELPARAM(Width, 0));
-  }
-  // The Refresh button clicked in code: its handler, inside this one's guard.
-  btRefreshClick();
+  return Inner;
 }
 
-void TfmMain::btRefreshClick() {
-  ContextMenu->LoadFromRegistry();
-  SendMessageW(lwMenuItems, WM_SETREDRAW, FALSE, 0);
-  SendMessageW(lwMenuItems, LVM_DELETEALLITEMS, 0, 0);
-  const TContextMenuItems& Items = ContextMenu->Items();
-  for (int I = 0; I < Items.Count(); ++I) {
-    const TContextMenuItem& Item = *Items[I];
-    AppendRow(lwMenuItems, Item.Name(), Item.Caption().ToWide(), Item.Command().ToWide(),
-              Item.Icon());
-  }
-  SendMessageW(lwMenuItems, WM_SETREDRAW, TRUE, 0);
-  InvalidateRect(lwMenuItems, nullptr, TRUE);
-  EnableWindow(btApply, FALSE);
+int TfmMain::ScrollBarWidth() const { return GetSystemMetrics(SM_CXVSCROLL); }
+
+void TfmMain::SetColumnWidth(int AColumn, int AWidth) {
+  // The header refuses every resize by the user (HeaderProc), which keeps the width fixed.
+  SendMessageW(lwMenuItems, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(AColumn),
+               MAKELPARAM(AWidth, 0));
 }
 
-void TfmMain::btApplyClick() {
-  TContextMenuItems& Items = ContextMenu->Items();
-  Items.Clear();
-  const int Rows = RowCount(lwMenuItems);
-  for (int I = 0; I < Rows; ++I) {
-    TContextMenuItem* Item = Items.Add();
-    const int Row = Item->Index();
-    Item->SetName(ItemText(lwMenuItems, Row, kNameColumn));
-    Item->SetCaption(ShortString(ItemText(lwMenuItems, Row, kCaptionColumn)));
-    Item->SetCommand(AnsiString(ItemText(lwMenuItems, Row, kCommandColumn)));
-    Item->SetIcon(ItemText(lwMenuItems, Row, kIconColumn));
-  }
-  ContextMenu->SaveToRegistry();
-  EnableWindow(btApply, FALSE);
-}
+void TfmMain::SetApplyEnabled(bool AEnabled) { EnableWindow(btApply, AEnabled ? TRUE : FALSE); }
 
-void TfmMain::btCloseClick() { SendMessageW(FHandle, WM_CLOSE, 0, 0); }
-
-void TfmMain::lwMenuItemsChange() { EnableWindow(btApply, TRUE); }
-
-void TfmMain::pmMenuItemsPopup() {
-  const UINT State = SelectedRow(lwMenuItems) >= 0 ? MF_ENABLED : MF_GRAYED;
+void TfmMain::SetRowCommandsEnabled(bool AEnabled) {
+  const UINT State = MF_BYCOMMAND | (AEnabled ? MF_ENABLED : MF_GRAYED);
   for (unsigned Id : {miDelete, miEditCaption, miEditCommand, miEditIcon}) {
-    EnableMenuItem(pmMenuItems, Id, MF_BYCOMMAND | State);
-  }
-  EnableMenuItem(pmMenuItems, miAdd, MF_BYCOMMAND | MF_ENABLED);
-}
-
-void TfmMain::miAddClick() {
-  const int Number = RowCount(lwMenuItems) + 1;
-  AppendRow(lwMenuItems, u"Item" + Utf8ToWide(std::to_string(Number)), {}, {}, {});
-}
-
-void TfmMain::miDeleteClick() {
-  // The command is disabled without a selected row; called anyway, it does nothing.
-  const int Row = SelectedRow(lwMenuItems);
-  if (Row >= 0) SendMessageW(lwMenuItems, LVM_DELETEITEM, static_cast<WPARAM>(Row), 0);
-}
-
-void TfmMain::miEditCaptionClick() {
-  EditSubItem(kCaptionColumn, u"Edit item caption", u"Caption:");
-}
-
-void TfmMain::miEditCommandClick() {
-  EditSubItem(kCommandColumn, u"Edit item command", u"Command:");
-}
-
-void TfmMain::EditSubItem(int Column, const char16_t* ACaption, const char16_t* APrompt) {
-  const int Row = SelectedRow(lwMenuItems);
-  if (Row < 0) return;
-  WideString Value = ItemText(lwMenuItems, Row, Column);
-  if (InputQuery(ACaption, APrompt, Value) && !Value.empty()) {
-    SetItemText(lwMenuItems, Row, Column, Value);
+    EnableMenuItem(pmMenuItems, Id, State);
   }
 }
 
-void TfmMain::miEditIconClick() {
-  const int Row = SelectedRow(lwMenuItems);
-  if (Row < 0) return;
-  odIcon->SetFileName(ItemText(lwMenuItems, Row, kIconColumn));
-  if (odIcon->Execute()) SetItemText(lwMenuItems, Row, kIconColumn, odIcon->FileName());
+void TfmMain::ClickRefresh() {
+  Guard([this] { btRefreshClick(); });
 }
+
+void TfmMain::CloseForm() { SendMessageW(FHandle, WM_CLOSE, 0, 0); }

@@ -1,10 +1,11 @@
 #pragma once
 // TfmMain on the system's own controls: the example application's window in the Windows build,
-// a working copy of the .pas entries in a report-style list view that Refresh fills from the
-// registry and Apply writes back.
+// a thin view of the shared form logic over a report-style list view, buttons and a popup menu.
 
 #include <cstdint>
+#include <vector>
 
+#include "app/FormLogic.h"
 #include "platform/Classes.h"
 
 // The handle types as <windows.h> declares them, without including it here.
@@ -15,21 +16,20 @@ struct HFONT__;
 class TContextMenu;
 class TOpenDialog;
 
-class TfmMain {
+class TfmMain : private TMainFormView {
  public:
   // Builds the window and its controls from the form description, then runs FormCreate.
   // The window stays hidden until Show.
   TfmMain();
-  TfmMain(const TfmMain&) = delete;
-  TfmMain& operator=(const TfmMain&) = delete;
-  ~TfmMain();
+  ~TfmMain() override;
 
   // Shows the window (an SW_ value); nothing when it is already closed.
   void Show(int ACmdShow);
   // The window's handle; nullptr once it is closed.
   [[nodiscard]] HWND__* Handle() const noexcept { return FHandle; }
 
-  // The handlers; each runs inside the guard that hands exceptions to the application.
+  // The handlers, run by the form logic; the window calls each inside the guard that hands
+  // exceptions to the application.
   void FormCreate();
   void btRefreshClick();
   void btApplyClick();
@@ -75,16 +75,34 @@ class TfmMain {
  private:
   friend struct TfmMainMessages;
 
+  // TMainFormView, over the list view's and the buttons' own messages.
+  [[nodiscard]] int RowCount() const override;
+  [[nodiscard]] WideString RowText(int ARow, TListColumn AColumn) const override;
+  void SetRowText(int ARow, TListColumn AColumn, const WideString& AText) override;
+  void ClearRows() override;
+  void AppendRows(const std::vector<TListRow>& ARows) override;
+  void DeleteRow(int ARow) override;
+  [[nodiscard]] int SelectedRow() const override;
+  [[nodiscard]] int ListInnerWidth() const override;
+  [[nodiscard]] int ScrollBarWidth() const override;
+  void SetColumnWidth(int AColumn, int AWidth) override;
+  void SetApplyEnabled(bool AEnabled) override;
+  void SetRowCommandsEnabled(bool AEnabled) override;
+  void ClickRefresh() override;
+  void CloseForm() override;
+
   void CreateForm();
-  void EditSubItem(int Column, const char16_t* ACaption, const char16_t* APrompt);
   // Opens pmMenuItems at a screen point; X and Y of -1 place it at the selected row.
   void PopupMenuAt(int X, int Y);
-  std::intptr_t Notify(const void* Header);
+  std::intptr_t Notify(const void* AHeader);
+  std::intptr_t EndLabelEdit(const void* AInfo);
   void Command(unsigned Id, unsigned Code, HWND__* Control);
 
   HWND__* FHandle = nullptr;
-  HWND__* FFocused = nullptr;  // the control that has the focus back when the window is active
+  HWND__* FFocused = nullptr;  // the control that gets the focus back when the window is active
   HFONT__* FFont = nullptr;
-  // Owns the form's non-visual components (ContextMenu, odIcon), as the form does.
+  bool FEditCancelled = false;  // the in-place edit of a name was ended with Escape
+  // Owns the form logic, which owns the form's non-visual components (ContextMenu, odIcon).
   TComponent FComponents{nullptr};
+  TMainFormLogic* FLogic = nullptr;
 };
