@@ -97,7 +97,7 @@ left=0 top=0
 click_client 45 230  # Close
 wait_app_end
 
-step "frame, rows added with the keyboard and the mouse, Apply"
+step "frame; the popup menu from the Menu key, Shift+F10 and the mouse; two rows added; Apply"
 wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
   </dev/null >/dev/null 2>&1
 start_app
@@ -115,17 +115,35 @@ read -r screen_width screen_height < <(xdotool getdisplaygeometry)
 [ $((2 * frame_y + frame_height - screen_height)) -le 1 ] &&
   [ $((screen_height - 2 * frame_y - frame_height)) -le 1 ] || fail "not centred down the screen"
 
+# The program's shown windows: its main window, and its popup menu while that is open.
+shown_windows() { xdotool search --onlyvisible --class '^contextmenu\.exe$' 2>/dev/null | wc -l; }
+# Opens the popup menu with the given gesture and waits for it to show.
+open_menu() {
+  local before
+  before=$(shown_windows)
+  "$@"
+  for _ in $(seq 50); do [ "$(shown_windows)" -gt "$before" ] && return 0; sleep 0.1; done
+  fail "no popup menu after: $*"
+}
+# Waits for the popup menu to close.
+menu_closed() {
+  for _ in $(seq 50); do [ "$(shown_windows)" -eq 1 ] && return 0; sleep 0.1; done
+  fail "the popup menu stays open"
+}
+
 # Keys go to the window under the pointer: click into the list first.
 click_client 224 116
 sleep 0.5
-xdotool key shift+F10  # the popup menu from the keyboard
-sleep 0.8
-xdotool key Down Return  # Add
-sleep 0.5
-click_client 224 116 3  # the popup menu from the mouse
-sleep 0.8
-xdotool key Down Return  # Add
-sleep 0.5
+open_menu xdotool key Menu  # the Menu key
+xdotool key Down Return      # Add
+menu_closed
+open_menu xdotool key shift+F10
+xdotool key Escape
+menu_closed
+open_menu click_client 224 116 3  # the right mouse button
+xdotool key Down Return            # Add
+menu_closed
+sleep 0.3
 click_client 401 230  # Apply
 
 step "the saved entries, read back with reg.exe"

@@ -33,4 +33,4 @@ if ! xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; the
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f \
     </dev/null >/dev/null 2>&1
 fi
-exec wine "$build/app/win32/ContextMenu.exe" "$@"
+exec wine "$build/app/ContextMenu.exe" "$@"

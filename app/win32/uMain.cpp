@@ -73,9 +73,22 @@ LRESULT CALLBACK PanelProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   }
 }
 
+// The controls' own window procedures, taken over once for the window's controls. Not through
+// SetWindowSubclass: that looks its data up in a window property on every message, a call to
+// the server each under Wine, and the list's reports and messages are many (a Refresh of 1,000
+// entries sends tens of thousands).
+WNDPROC GroupBoxBase = nullptr;
+WNDPROC ListBase = nullptr;
+WNDPROC HeaderBase = nullptr;
+
+void TakeOver(HWND Wnd, WNDPROC Proc, WNDPROC& Base) {
+  const auto Previous = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(Wnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+  if (Base == nullptr) Base = Previous;
+}
+
 // The group box holds the list: its reports go on to the window, whose answer they need.
-LRESULT CALLBACK GroupBoxProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR,
-                              DWORD_PTR) {
+LRESULT CALLBACK GroupBoxProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_COMMAND:
     case WM_NOTIFY:
@@ -88,18 +101,15 @@ LRESULT CALLBACK GroupBoxProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, 
       FillRect(reinterpret_cast<HDC>(WParam), &Client, GetSysColorBrush(COLOR_BTNFACE));
       return TRUE;
     }
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(Wnd, GroupBoxProc, 0);
-      break;
     default:
       break;
   }
-  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+  return CallWindowProcW(GroupBoxBase, Wnd, Msg, WParam, LParam);
 }
 
 // F2 edits the selected row's name in place, as Explorer's lists do; the control itself only
 // knows the click on the selected row.
-LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_KEYDOWN:
       if (WParam == VK_F2) {
@@ -108,13 +118,10 @@ LRESULT CALLBACK ListProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT
         return 0;
       }
       break;
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(Wnd, ListProc, 0);
-      break;
     default:
       break;
   }
-  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+  return CallWindowProcW(ListBase, Wnd, Msg, WParam, LParam);
 }
 
 bool OnDivider(HWND Header, LPARAM At) {
@@ -126,7 +133,7 @@ bool OnDivider(HWND Header, LPARAM At) {
 
 // The columns keep their width: the header never starts a resize on a divider. Not every list
 // view passes the header's own refusable reports on to its parent, so the header is told here.
-LRESULT CALLBACK HeaderProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UINT_PTR, DWORD_PTR) {
+LRESULT CALLBACK HeaderProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
   switch (Msg) {
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -142,13 +149,10 @@ LRESULT CALLBACK HeaderProc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam, UI
       }
       break;
     }
-    case WM_NCDESTROY:
-      RemoveWindowSubclass(Wnd, HeaderProc, 0);
-      break;
     default:
       break;
   }
-  return DefSubclassProc(Wnd, Msg, WParam, LParam);
+  return CallWindowProcW(HeaderBase, Wnd, Msg, WParam, LParam);
 }
 
 // Notes an Escape in the editor of a name: the list then reports no text, as it does for an
@@ -319,13 +323,13 @@ void TfmMain::CreateForm() {
   gbMenuItems =
       NewChild(WC_BUTTONW, L"Context menu items for *.pas files", BS_GROUPBOX | WS_CLIPCHILDREN,
                WS_EX_CONTROLPARENT, 8, 8, 433, 204, FHandle, idGbMenuItems);
-  SetWindowSubclass(gbMenuItems, GroupBoxProc, 0, 0);
+  TakeOver(gbMenuItems, GroupBoxProc, GroupBoxBase);
 
   lwMenuItems =
       NewChild(WC_LISTVIEWW, L"",
                WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_SHOWSELALWAYS | LVS_EDITLABELS,
                WS_EX_CLIENTEDGE, 16, 24, 401, 169, gbMenuItems, idLwMenuItems);
-  SetWindowSubclass(lwMenuItems, ListProc, 0, 0);
+  TakeOver(lwMenuItems, ListProc, ListBase);
   SendMessageW(lwMenuItems, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
                LVS_EX_FULLROWSELECT);
   const wchar_t* Columns[ListColumnCount] = {L"Name", L"Caption", L"Command", L"Icon"};
@@ -339,7 +343,7 @@ void TfmMain::CreateForm() {
                  reinterpret_cast<LPARAM>(&Column));
   }
   HWND Header = reinterpret_cast<HWND>(SendMessageW(lwMenuItems, LVM_GETHEADER, 0, 0));
-  if (Header != nullptr) SetWindowSubclass(Header, HeaderProc, 0, 0);
+  if (Header != nullptr) TakeOver(Header, HeaderProc, HeaderBase);
 
   for (HWND Control : {pnButtons, btClose, btRefresh, btApply, gbMenuItems, lwMenuItems}) {
     SendMessageW(Control, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), FALSE);

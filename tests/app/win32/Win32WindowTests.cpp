@@ -485,15 +485,22 @@ struct OpenMenu {
     EndMenu();
   }
 
-  // Opens the list's popup menu as the mouse (At) or the keyboard (nullopt) does.
-  static void Open(const TfmMain& Form, std::optional<POINT> At) {
+  enum class Way { Mouse, Keyboard };
+
+  // Opens the list's popup menu as the mouse does (its request with the point) or as the
+  // keyboard does (its request without one: the Menu key, Shift+F10).
+  static void Open(const TfmMain& Form, Way How) {
     Menu = Form.pmMenuItems;
     Seen = false;
     SetTimer(nullptr, 0, 50, Look);
-    const LPARAM Where = At ? MAKELPARAM(At->x, At->y) : static_cast<LPARAM>(-1);
+    HWND List = Form.lwMenuItems;
+    RECT Bounds{};
+    GetWindowRect(List, &Bounds);
+    const LPARAM Where = How == Way::Mouse ? MAKELPARAM((Bounds.left + Bounds.right) / 2,
+                                                        (Bounds.top + Bounds.bottom) / 2)
+                                           : static_cast<LPARAM>(-1);
     // The list's own default handling passes the request on to its parents.
-    SendMessageW(Form.lwMenuItems, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Form.lwMenuItems),
-                 Where);
+    SendMessageW(List, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(List), Where);
   }
 };
 
@@ -502,7 +509,7 @@ struct PopupCase {
   int Rows;
   int Selected;  // -1: none
   bool Deselect;
-  bool Keyboard;
+  OpenMenu::Way How;
   bool RowCommands;
 };
 void PrintTo(const PopupCase& C, std::ostream* Out) { *Out << C.Label; }
@@ -516,10 +523,7 @@ TEST_P(PopupTest, RowCommandsNeedASelectedRow) {
   if (GetParam().Selected >= 0) Select(Form, GetParam().Selected);
   if (GetParam().Deselect) Deselect(Form);
 
-  RECT List{};
-  GetWindowRect(Form.lwMenuItems, &List);
-  const POINT Centre{(List.left + List.right) / 2, (List.top + List.bottom) / 2};
-  OpenMenu::Open(Form, GetParam().Keyboard ? std::nullopt : std::optional<POINT>(Centre));
+  OpenMenu::Open(Form, GetParam().How);
   ASSERT_TRUE(OpenMenu::Seen) << "no popup menu opened";
 
   const bool Row = GetParam().RowCommands;
@@ -527,14 +531,17 @@ TEST_P(PopupTest, RowCommandsNeedASelectedRow) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+constexpr OpenMenu::Way Mouse = OpenMenu::Way::Mouse;
+constexpr OpenMenu::Way Keyboard = OpenMenu::Way::Keyboard;
+
 INSTANTIATE_TEST_SUITE_P(
     Selections, PopupTest,
-    testing::Values(PopupCase{"EmptyList", 0, -1, false, false, false},
-                    PopupCase{"NoneSelected", 2, -1, false, false, false},
-                    PopupCase{"RowSelected", 2, 1, false, false, true},
-                    PopupCase{"SelectionCleared", 2, 1, true, false, false},
-                    PopupCase{"KeyboardRowSelected", 2, 0, false, true, true},
-                    PopupCase{"KeyboardNoneSelected", 2, -1, false, true, false}),
+    testing::Values(PopupCase{"EmptyList", 0, -1, false, Mouse, false},
+                    PopupCase{"NoneSelected", 2, -1, false, Mouse, false},
+                    PopupCase{"RowSelected", 2, 1, false, Mouse, true},
+                    PopupCase{"SelectionCleared", 2, 1, true, Mouse, false},
+                    PopupCase{"KeyboardRowSelected", 2, 0, false, Keyboard, true},
+                    PopupCase{"KeyboardNoneSelected", 2, -1, false, Keyboard, false}),
     [](const testing::TestParamInfo<PopupCase>& Info) { return std::string(Info.param.Label); });
 
 std::vector<int> ColumnWidths(const TfmMain& Form) {
