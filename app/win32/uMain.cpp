@@ -359,6 +359,14 @@ void TfmMain::CreateForm() {
 }
 
 void TfmMain::Command(unsigned Id, unsigned Code, HWND Control) {
+  if (Id == IDOK && Control == nullptr) {
+    // Return, from the dialog manager: it clicks the focused button, as in a dialog.
+    HWND Focus = GetFocus();
+    if (Focus == btClose || Focus == btRefresh || Focus == btApply) {
+      SendMessageW(Focus, BM_CLICK, 0, 0);
+    }
+    return;
+  }
   if (Control == nullptr && Code == 0) {
     // A popup menu command.
     switch (Id) {

@@ -804,6 +804,26 @@ TEST_F(Win32WindowTest, TabMovesTheFocusThroughTheDialogManager) {
   EXPECT_EQ(GetFocus(), Form.btRefresh);
 }
 
+// Return clicks the focused button, as in a dialog; elsewhere it does nothing.
+TEST_F(Win32WindowTest, ReturnClicksTheFocusedButton) {
+  TfmMain Form;
+  Form.Show(SW_SHOWNORMAL);
+  Form.miAddClick();
+  ASSERT_TRUE(ApplyEnabled(Form));
+  const auto Return = [&Form](HWND Focus) {
+    SetFocus(Focus);
+    MSG Key{Focus, WM_KEYDOWN, VK_RETURN, 0, 0, {0, 0}};
+    EXPECT_TRUE(IsDialogMessageW(Form.Handle(), &Key));
+  };
+  Return(Form.lwMenuItems);
+  EXPECT_TRUE(ApplyEnabled(Form)) << "Return in the list";
+  EXPECT_TRUE(Stored().empty());
+  Return(Form.btApply);
+  EXPECT_FALSE(ApplyEnabled(Form)) << "Return on Apply";
+  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}}));
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
 TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
