@@ -35,10 +35,10 @@ struct TListRow {
   friend bool operator==(const TListRow&, const TListRow&) = default;
 };
 
-// What the form logic asks of a window. Rows are counted from 0 in the list's order. The view
-// reports nothing back by itself: it calls the logic's handlers on its events, and
-// lwMenuItemsChange on every change its list reports (a row's text or state, the selection,
-// rows added or removed), also while the logic itself changes the rows.
+// What the form logic asks of a window. Rows are counted from 0 in the list's order. The other
+// way round, the window calls the logic's handlers on its events, and lwMenuItemsChange on
+// every change its list reports (a row's text or state, the selection, rows added or removed),
+// also on the changes the logic itself makes through this interface.
 class TMainFormView {
  public:
   TMainFormView() = default;
