@@ -222,8 +222,15 @@ struct TfmMainMessages {
       case WM_COMMAND:
         Form->Command(LOWORD(WParam), HIWORD(WParam), reinterpret_cast<HWND>(LParam));
         return 0;
-      case WM_NOTIFY:
-        return static_cast<LRESULT>(Form->Notify(reinterpret_cast<const void*>(LParam)));
+      case WM_NOTIFY: {
+        // The handlers have their own guards; this one keeps the rest of the reading of a
+        // report (the list's texts) from crossing the window procedure too.
+        LRESULT Result = 0;
+        Guard([&] {
+          Result = static_cast<LRESULT>(Form->Notify(reinterpret_cast<const void*>(LParam)));
+        });
+        return Result;
+      }
       case WM_CONTEXTMENU:
         if (reinterpret_cast<HWND>(WParam) == Form->lwMenuItems) {
           Form->PopupMenuAt(GET_X_LPARAM(LParam), GET_Y_LPARAM(LParam));
