@@ -8,8 +8,9 @@ quorvane_packages() {
     native) echo "$base qt6-base-dev xvfb xauth" ;;
     run)    echo "$base qt6-base-dev" ;;
     # Windows programs under Wine need a display (a private Xvfb), xdotool finds and drives
-    # their windows, and the prefix gets Tahoma and Marlett from fonts-wine.
-    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth xdotool fonts-wine" ;;
+    # their windows, the prefix gets Tahoma and Marlett from fonts-wine, imagemagick takes and
+    # checks the end-to-end screenshot, x11-utils tells whether a window manager runs.
+    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth xdotool fonts-wine imagemagick x11-utils" ;;
   esac
 }
 
