@@ -100,6 +100,7 @@ bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
                           ? FBackend->CreateKey(FRootKey, Path, FAccess, Handle)
                           : FBackend->OpenKey(FRootKey, Path, FAccess, Handle);
   if (Status != kSuccess) return false;
+  FFound.Valid = false;
   FCurrentKey = std::move(Handle);
   FCurrentPath.assign(Path);
   return true;
@@ -109,28 +110,46 @@ bool TRegistry::OpenKeyReadOnly(const WideString& Key) {
   const auto Path = StripLeadingBackslash(Key);
   std::unique_ptr<KeyHandle> Handle;
   if (!OpenForReading(Path, Handle)) return false;
+  FFound.Valid = false;
   FCurrentKey = std::move(Handle);
   FCurrentPath.assign(Path);
   return true;
 }
 
 void TRegistry::CloseKey() noexcept {
+  FFound.Valid = false;
   FCurrentKey.reset();
   FCurrentPath.clear();
 }
 
 bool TRegistry::HasCurrentKey() const noexcept { return FCurrentKey != nullptr; }
 
+quorvane::registry::Status TRegistry::Query(const WideString& Name, std::uint32_t& Type,
+                                            std::vector<std::uint8_t>& Data) {
+  if (FFound.Valid) {
+    FFound.Valid = false;
+    if (FFound.Name == Name) {
+      Type = FFound.Type;
+      Data = std::move(FFound.Data);
+      return kSuccess;
+    }
+  }
+  return FBackend->QueryValue(*FCurrentKey, Name, Type, Data);
+}
+
 bool TRegistry::QueryData(const WideString& Name, std::uint32_t& Type,
                           std::vector<std::uint8_t>& Data) {
   if (!FCurrentKey || HasNul(Name)) return false;
-  return FBackend->QueryValue(*FCurrentKey, Name, Type, Data) == kSuccess;
+  return Query(Name, Type, Data) == kSuccess;
 }
 
 bool TRegistry::ValueExists(const WideString& Name) {
-  std::uint32_t Type = 0;
-  std::vector<std::uint8_t> Data;
-  return QueryData(Name, Type, Data);
+  TFoundValue Found;
+  if (!QueryData(Name, Found.Type, Found.Data)) return false;
+  Found.Valid = true;
+  Found.Name = Name;
+  FFound = std::move(Found);
+  return true;
 }
 
 bool TRegistry::HasSubKeys() {
@@ -166,7 +185,7 @@ WideString TRegistry::ReadString(const WideString& Name) {
   std::uint32_t Type = 0;
   std::vector<std::uint8_t> Data;
   if (!FCurrentKey || HasNul(Name)) return {};
-  const auto Status = FBackend->QueryValue(*FCurrentKey, Name, Type, Data);
+  const auto Status = Query(Name, Type, Data);
   if (Status == quorvane::registry::kFileNotFound) return {};
   if (Status != kSuccess) RaiseRegError(SRegGetDataFailed, Name);
   if (Data.empty()) return {};
@@ -203,6 +222,7 @@ std::vector<std::uint8_t> TRegistry::ReadBinaryData(const WideString& Name) {
 
 void TRegistry::PutData(const WideString& Name, std::uint32_t Type, const void* Buffer,
                         std::size_t Size) {
+  FFound.Valid = false;
   if (!FCurrentKey || HasNul(Name) ||
       FBackend->SetValue(*FCurrentKey, Name, Type, static_cast<const std::uint8_t*>(Buffer),
                          Size) != kSuccess) {
@@ -255,6 +275,7 @@ void TRegistry::WriteRawData(const WideString& Name, std::uint32_t Type, const v
 }
 
 bool TRegistry::DeleteKey(const WideString& Key) {
+  FFound.Valid = false;
   // Resolved before anything is deleted: the key the path opens, deleted by its plain path, so
   // that a form the registry opens but would not delete (a second leading backslash below
   // HKEY_CLASSES_ROOT) cannot empty a key and then fail, and never the root itself.
@@ -267,5 +288,6 @@ bool TRegistry::DeleteKey(const WideString& Key) {
 }
 
 bool TRegistry::DeleteValue(const WideString& Name) {
+  FFound.Valid = false;
   return FCurrentKey && !HasNul(Name) && FBackend->DeleteValue(*FCurrentKey, Name) == kSuccess;
 }

@@ -109,6 +109,8 @@ class TRegistry {
  private:
   void PutData(const WideString& Name, std::uint32_t Type, const void* Buffer, std::size_t Size);
   bool QueryData(const WideString& Name, std::uint32_t& Type, std::vector<std::uint8_t>& Data);
+  quorvane::registry::Status Query(const WideString& Name, std::uint32_t& Type,
+                                   std::vector<std::uint8_t>& Data);
   bool OpenForReading(std::u16string_view Path,
                       std::unique_ptr<quorvane::registry::KeyHandle>& Handle);
 
@@ -118,4 +120,14 @@ class TRegistry {
   TRootKey FRootKey = HKEY_CURRENT_USER;
   std::uint32_t FAccess = KEY_ALL_ACCESS;
   int FUncaught;
+  // What ValueExists found, for the read of the same value that usually follows it: each query
+  // is a round trip to the registry. Taken by the next read, dropped by any change of key or
+  // value.
+  struct TFoundValue {
+    bool Valid = false;
+    WideString Name;
+    std::uint32_t Type = 0;
+    std::vector<std::uint8_t> Data;
+  };
+  TFoundValue FFound;
 };

@@ -76,6 +76,9 @@ Status EnumNames(HKEY Key, EnumFunction Enum, std::vector<WideString>& Names) {
 }
 
 // The rights RegDeleteTreeW needs on every key of a tree.
+// Room for a value read in one call: captions, commands and icon paths are shorter.
+constexpr std::size_t kFirstQuerySize = 512;
+
 constexpr REGSAM kDeleteRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 // Whether every key of the tree opens with the rights its deletion needs, so that a tree that
@@ -139,24 +142,26 @@ class Win32Backend final : public Backend {
   Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
                     std::vector<std::uint8_t>& Data) override {
     const std::wstring ValueName = ToWin(Name);
-    DWORD ValueType = 0, Size = 0;
+    // Each call is a round trip to the registry (a server under Wine): one call with room for
+    // the usual short value, a second only for a longer one.
+    std::vector<std::uint8_t> Buffer(kFirstQuerySize);
+    DWORD ValueType = 0;
+    DWORD Got = static_cast<DWORD>(Buffer.size());
     LONG Error =
-        RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType, nullptr, &Size);
-    // The value may grow between the two calls; then ask again.
-    while (Error == ERROR_SUCCESS || Error == ERROR_MORE_DATA) {
-      std::vector<std::uint8_t> Buffer(Size);
-      DWORD Got = Size;
+        RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType, Buffer.data(), &Got);
+    // The value may grow between two calls; then ask again.
+    while (Error == ERROR_MORE_DATA) {
+      Buffer.resize(Got > Buffer.size() ? Got : Buffer.size() + 256);
+      Got = static_cast<DWORD>(Buffer.size());
       Error = RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType,
-                               Buffer.empty() ? nullptr : Buffer.data(), &Got);
-      if (Error == ERROR_SUCCESS) {
-        Buffer.resize(Got);
-        Type = ValueType;
-        Data = std::move(Buffer);
-        return kSuccess;
-      }
-      Size = Got > Size ? Got : Size + 256;
+                               Buffer.data(), &Got);
     }
-    return Code(Error);
+    if (Error != ERROR_SUCCESS) return Code(Error);
+    // Only what is stored: a terminator the system adds in the spare room is not data.
+    Buffer.resize(Got);
+    Type = ValueType;
+    Data = std::move(Buffer);
+    return kSuccess;
   }
 
   Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,

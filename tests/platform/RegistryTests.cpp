@@ -548,6 +548,45 @@ TEST_F(RegistryTest, DeleteValue) {
   EXPECT_FALSE(Reg->DeleteValue(u"v"));
 }
 
+// ValueExists and the read that follows it may share one query; no read may see less than
+// what happened before it.
+TEST_F(RegistryTest, AReadAfterValueExistsSeesEveryChangeBeforeIt) {
+  const WideString Other = Base + u"\\other";
+  auto Reg = Accessor();
+  ASSERT_TRUE(Reg->OpenKey(Other, true));
+  Reg->WriteString(u"a", u"other a");
+  ASSERT_TRUE(Reg->OpenKey(Base, true));
+  Reg->WriteString(u"a", u"old");
+  Reg->WriteString(u"b", u"b");
+
+  ASSERT_TRUE(Reg->ValueExists(u"a"));
+  EXPECT_EQ(U8(Reg->ReadString(u"b")), "b");
+
+  ASSERT_TRUE(Reg->ValueExists(u"a"));
+  Reg->WriteString(u"a", u"new");
+  EXPECT_EQ(U8(Reg->ReadString(u"a")), "new");
+
+  ASSERT_TRUE(Reg->ValueExists(u"a"));
+  ASSERT_TRUE(Reg->OpenKey(Other, false));
+  EXPECT_EQ(U8(Reg->ReadString(u"a")), "other a");
+
+  ASSERT_TRUE(Reg->OpenKey(Base, false));
+  ASSERT_TRUE(Reg->ValueExists(u"a"));
+  EXPECT_TRUE(Reg->DeleteValue(u"a"));
+  EXPECT_EQ(U8(Reg->ReadString(u"a")), "");
+
+  Reg->WriteString(u"a", u"first");
+  ASSERT_TRUE(Reg->ValueExists(u"a"));
+  EXPECT_EQ(U8(Reg->ReadString(u"a")), "first");
+  {
+    auto Writer = Accessor();
+    ASSERT_TRUE(Writer->OpenKey(Base, false));
+    Writer->WriteString(u"a", u"second");
+  }
+  EXPECT_EQ(U8(Reg->ReadString(u"a")), "second");
+  EXPECT_EQ(Reg->GetDataType(u"a"), TRegDataType::String);
+}
+
 TEST_F(RegistryTest, KeyNamesUpTo255Characters) {
   const WideString Longest(255, u'k');
   EXPECT_TRUE(Accessor()->OpenKey(Base + u"\\" + Longest, true));
