@@ -16,14 +16,9 @@
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
-#include "platform/Registry.h"
+#include "tests/app/Entries.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
-
-void PrintTo(const TListRow& R, std::ostream* Out) {
-  *Out << "{" << WideToUtf8(R.Name) << " | " << WideToUtf8(R.Caption) << " | "
-       << WideToUtf8(R.Command) << " | " << WideToUtf8(R.Icon) << "}";
-}
 
 namespace {
 
@@ -131,49 +126,14 @@ class FormLogicTest : public testing::Test {
     return Path.u16string();
   }
 
-  void Seed(const Rows& Entries) {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(Ext));
-    for (const TListRow& E : Entries) {
-      TContextMenuItem* Item = Menu.Items().Add();
-      Item->SetName(E.Name);
-      Item->SetCaption(ShortString(E.Caption));
-      Item->SetCommand(AnsiString(E.Command));
-      Item->SetIcon(E.Icon);
-    }
-    Menu.SaveToRegistry();
-  }
-
-  Rows Stored() {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(Ext));
-    Menu.LoadFromRegistry();
-    Rows Result;
-    for (int I = 0; I < Menu.Items().Count(); ++I) {
-      const TContextMenuItem& Item = *Menu.Items()[I];
-      Result.push_back(
-          {Item.Name(), Item.Caption().ToWide(), Item.Command().ToWide(), Item.Icon()});
-    }
-    return Result;
-  }
-
-  // The caption as stored, read past the component so that a broken entry cannot hide it.
+  // The entries of the test's own extension.
+  void Seed(const Rows& Entries) { quorvane::test::Seed(Entries, Ext); }
+  Rows Stored() { return quorvane::test::Stored(Ext); }
   WideString StoredCaption(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    Reg.SetAccess(KEY_READ);
-    if (!Reg.OpenKeyReadOnly(u"." + Ext + u"\\shell\\" + Name)) return u"<missing>";
-    return Reg.ReadString(u"");
+    return quorvane::test::StoredCaption(Name, Ext);
   }
-
-  // An entry whose caption is a number: loading it fails with the registry's message.
   void PlantUnreadableEntry(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    ASSERT_TRUE(Reg.OpenKey(u"." + Ext + u"\\shell\\" + Name + u"\\command", true));
-    Reg.WriteString(u"", u"cmd");
-    ASSERT_TRUE(Reg.OpenKey(u"." + Ext + u"\\shell\\" + Name, false));
-    Reg.WriteInteger(u"", 7);
+    quorvane::test::PlantUnreadableEntry(Name, Ext);
   }
 
   // Runs a handler as the window does: inside the guard.

@@ -19,7 +19,7 @@
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
 #include "platform/Forms.h"
-#include "tests/app/win32/Entries.h"
+#include "tests/app/Entries.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace {
