@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -15,8 +14,8 @@
 #include "app/Guard.h"
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
-#include "platform/Forms.h"
 #include "tests/app/Entries.h"
+#include "tests/app/Fixture.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
@@ -110,21 +109,9 @@ class FormLogicTest : public testing::Test {
     View.Logic = &Logic;
     // An extension of the test's own: on Windows the registry is shared by the tests.
     Logic.ContextMenu()->SetExt(ShortString(Ext));
-    std::random_device Random;
-    FFiles = std::filesystem::temp_directory_path() /
-             ("quorvane-form-" + std::to_string(Random()) + "-" + std::to_string(Random()));
-    std::filesystem::create_directories(FFiles);
-  }
-  ~FormLogicTest() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FFiles, Ignored);
   }
 
-  WideString MakeFile(const char* Name) {
-    const std::filesystem::path Path = FFiles / Name;
-    std::ofstream(Path) << "icon";
-    return Path.u16string();
-  }
+  WideString MakeFile(const char* Name) { return Files.MakeFile(Name); }
 
   // The entries of the test's own extension.
   void Seed(const Rows& Entries) { quorvane::test::Seed(Entries, Ext); }
@@ -142,11 +129,7 @@ class FormLogicTest : public testing::Test {
     quorvane::app::Guard([&] { (Logic.*Handler)(); });
   }
 
-  void ExpectOneError(const WideString& Text) {
-    ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
-    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
-  }
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
 
   TestRegistry Registry;
   WideString Ext = Registry.UniqueName(u"form");
@@ -155,7 +138,13 @@ class FormLogicTest : public testing::Test {
   TMainFormLogic Logic{nullptr, View};
 
  private:
-  std::filesystem::path FFiles;
+  static std::filesystem::path FolderName() {
+    std::random_device Random;
+    return std::filesystem::temp_directory_path() /
+           ("quorvane-form-" + std::to_string(Random()) + "-" + std::to_string(Random()));
+  }
+
+  quorvane::test::FilesOfItsOwn Files{FolderName()};
 };
 
 TEST(FormLogicComponentsTest, TheFormsComponentsAsTheDescriptionGivesThem) {

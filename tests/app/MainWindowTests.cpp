@@ -16,15 +16,14 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
 #include <vector>
 
 #include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
 #include "tests/app/Entries.h"
+#include "tests/app/Fixture.h"
 #include "tests/app/QtEnvironment.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
@@ -82,16 +81,10 @@ void RenameInPlace(TfmMain& Form, int Row, const QString& Text, Qt::Key Finish =
 class MainWindowTest : public testing::Test {
  protected:
   WideString MakeFile(const char* Name) {
-    const std::filesystem::path Path = Registry.StorePath().parent_path() / Name;
-    std::ofstream(Path) << "icon";
-    return Path.u16string();
+    return quorvane::test::MakeFile(Registry.StorePath().parent_path(), Name);
   }
 
-  void ExpectOneError(const WideString& Text) {
-    ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
-    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
-  }
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
 
   TestRegistry Registry;
   FakeDialogs Dialogs;
