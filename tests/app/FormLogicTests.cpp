@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -15,15 +14,10 @@
 #include "app/Guard.h"
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "platform/Registry.h"
+#include "tests/app/Entries.h"
+#include "tests/app/Fixture.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
-
-void PrintTo(const TListRow& R, std::ostream* Out) {
-  *Out << "{" << WideToUtf8(R.Name) << " | " << WideToUtf8(R.Caption) << " | "
-       << WideToUtf8(R.Command) << " | " << WideToUtf8(R.Icon) << "}";
-}
 
 namespace {
 
@@ -115,65 +109,18 @@ class FormLogicTest : public testing::Test {
     View.Logic = &Logic;
     // An extension of the test's own: on Windows the registry is shared by the tests.
     Logic.ContextMenu()->SetExt(ShortString(Ext));
-    std::random_device Random;
-    FFiles = std::filesystem::temp_directory_path() /
-             ("quorvane-form-" + std::to_string(Random()) + "-" + std::to_string(Random()));
-    std::filesystem::create_directories(FFiles);
-  }
-  ~FormLogicTest() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FFiles, Ignored);
   }
 
-  WideString MakeFile(const char* Name) {
-    const std::filesystem::path Path = FFiles / Name;
-    std::ofstream(Path) << "icon";
-    return Path.u16string();
-  }
+  WideString MakeFile(const char* Name) { return Files.MakeFile(Name); }
 
-  void Seed(const Rows& Entries) {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(Ext));
-    for (const TListRow& E : Entries) {
-      TContextMenuItem* Item = Menu.Items().Add();
-      Item->SetName(E.Name);
-      Item->SetCaption(ShortString(E.Caption));
-      Item->SetCommand(AnsiString(E.Command));
-      Item->SetIcon(E.Icon);
-    }
-    Menu.SaveToRegistry();
-  }
-
-  Rows Stored() {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(Ext));
-    Menu.LoadFromRegistry();
-    Rows Result;
-    for (int I = 0; I < Menu.Items().Count(); ++I) {
-      const TContextMenuItem& Item = *Menu.Items()[I];
-      Result.push_back(
-          {Item.Name(), Item.Caption().ToWide(), Item.Command().ToWide(), Item.Icon()});
-    }
-    return Result;
-  }
-
-  // The caption as stored, read past the component so that a broken entry cannot hide it.
+  // The entries of the test's own extension.
+  void Seed(const Rows& Entries) { quorvane::test::Seed(Entries, Ext); }
+  Rows Stored() { return quorvane::test::Stored(Ext); }
   WideString StoredCaption(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    Reg.SetAccess(KEY_READ);
-    if (!Reg.OpenKeyReadOnly(u"." + Ext + u"\\shell\\" + Name)) return u"<missing>";
-    return Reg.ReadString(u"");
+    return quorvane::test::StoredCaption(Name, Ext);
   }
-
-  // An entry whose caption is a number: loading it fails with the registry's message.
   void PlantUnreadableEntry(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    ASSERT_TRUE(Reg.OpenKey(u"." + Ext + u"\\shell\\" + Name + u"\\command", true));
-    Reg.WriteString(u"", u"cmd");
-    ASSERT_TRUE(Reg.OpenKey(u"." + Ext + u"\\shell\\" + Name, false));
-    Reg.WriteInteger(u"", 7);
+    quorvane::test::PlantUnreadableEntry(Name, Ext);
   }
 
   // Runs a handler as the window does: inside the guard.
@@ -182,11 +129,7 @@ class FormLogicTest : public testing::Test {
     quorvane::app::Guard([&] { (Logic.*Handler)(); });
   }
 
-  void ExpectOneError(const WideString& Text) {
-    ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
-    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
-  }
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
 
   TestRegistry Registry;
   WideString Ext = Registry.UniqueName(u"form");
@@ -195,7 +138,13 @@ class FormLogicTest : public testing::Test {
   TMainFormLogic Logic{nullptr, View};
 
  private:
-  std::filesystem::path FFiles;
+  static std::filesystem::path FolderName() {
+    std::random_device Random;
+    return std::filesystem::temp_directory_path() /
+           ("quorvane-form-" + std::to_string(Random()) + "-" + std::to_string(Random()));
+  }
+
+  quorvane::test::FilesOfItsOwn Files{FolderName()};
 };
 
 TEST(FormLogicComponentsTest, TheFormsComponentsAsTheDescriptionGivesThem) {

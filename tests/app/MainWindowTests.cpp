@@ -16,39 +16,25 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <ostream>
-#include <utility>
 #include <vector>
 
 #include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Registry.h"
+#include "tests/app/Entries.h"
+#include "tests/app/Fixture.h"
 #include "tests/app/QtEnvironment.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
 
-struct Entry {
-  Entry(WideString AName, WideString ACaption = {}, WideString ACommand = {}, WideString AIcon = {})
-      : Name(std::move(AName)),
-        Caption(std::move(ACaption)),
-        Command(std::move(ACommand)),
-        Icon(std::move(AIcon)) {}
-  WideString Name;
-  WideString Caption;
-  WideString Command;
-  WideString Icon;
-  friend bool operator==(const Entry&, const Entry&) = default;
-};
-
-void PrintTo(const Entry& E, std::ostream* Out) {
-  *Out << "{" << WideToUtf8(E.Name) << " | " << WideToUtf8(E.Caption) << " | "
-       << WideToUtf8(E.Command) << " | " << WideToUtf8(E.Icon) << "}";
-}
+using quorvane::test::Entry;
+using quorvane::test::PlantUnreadableEntry;
+using quorvane::test::Seed;
+using quorvane::test::Stored;
+using quorvane::test::StoredCaption;
 
 WideString W(const QString& Text) { return Text.toStdU16String(); }
 
@@ -94,62 +80,11 @@ void RenameInPlace(TfmMain& Form, int Row, const QString& Text, Qt::Key Finish =
 
 class MainWindowTest : public testing::Test {
  protected:
-  static void Seed(const std::vector<Entry>& Entries) {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(u"pas"));
-    for (const Entry& E : Entries) {
-      TContextMenuItem* Item = Menu.Items().Add();
-      Item->SetName(E.Name);
-      Item->SetCaption(ShortString(E.Caption));
-      Item->SetCommand(AnsiString(E.Command));
-      Item->SetIcon(E.Icon);
-    }
-    Menu.SaveToRegistry();
-  }
-
-  static std::vector<Entry> Stored() {
-    TContextMenu Menu(nullptr);
-    Menu.SetExt(ShortString(u"pas"));
-    Menu.LoadFromRegistry();
-    std::vector<Entry> Result;
-    for (int I = 0; I < Menu.Items().Count(); ++I) {
-      const TContextMenuItem& Item = *Menu.Items()[I];
-      Result.push_back(
-          {Item.Name(), Item.Caption().ToWide(), Item.Command().ToWide(), Item.Icon()});
-    }
-    return Result;
-  }
-
-  // The caption as stored, read past the component so that a broken entry cannot hide it.
-  static WideString StoredCaption(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    Reg.SetAccess(KEY_READ);
-    if (!Reg.OpenKeyReadOnly(u".pas\\shell\\" + Name)) return u"<missing>";
-    return Reg.ReadString(u"");
-  }
-
-  // An entry key with a command key whose caption is a number: loading it fails.
-  static void PlantUnreadableEntry(const WideString& Name) {
-    TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
-    ASSERT_TRUE(Reg.OpenKey(u".pas\\shell\\" + Name + u"\\command", true));
-    Reg.WriteString(u"", u"cmd");
-    ASSERT_TRUE(Reg.OpenKey(u".pas\\shell\\" + Name, false));
-    Reg.WriteInteger(u"", 7);
-  }
-
   WideString MakeFile(const char* Name) {
-    const std::filesystem::path Path = Registry.StorePath().parent_path() / Name;
-    std::ofstream(Path) << "icon";
-    return Path.u16string();
+    return quorvane::test::MakeFile(Registry.StorePath().parent_path(), Name);
   }
 
-  void ExpectOneError(const WideString& Text) {
-    ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
-    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
-  }
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
 
   TestRegistry Registry;
   FakeDialogs Dialogs;

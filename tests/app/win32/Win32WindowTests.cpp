@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -18,8 +17,8 @@
 #include "app/win32/uMain.h"
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
-#include "platform/Forms.h"
-#include "tests/app/win32/Entries.h"
+#include "tests/app/Entries.h"
+#include "tests/app/Fixture.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace {
@@ -158,32 +157,21 @@ class Win32WindowTest : public testing::Test {
     InitCommonControlsEx(&Controls);
   }
 
-  Win32WindowTest() {
-    static int Counter = 0;
-    FFiles = std::filesystem::temp_directory_path() /
-             ("qvwin" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Counter));
-    std::filesystem::create_directories(FFiles);
-  }
-  ~Win32WindowTest() override {
-    std::error_code Ignored;
-    std::filesystem::remove_all(FFiles, Ignored);
-  }
+  WideString MakeFile(const char* Name) { return Files.MakeFile(Name); }
 
-  WideString MakeFile(const char* Name) {
-    const std::filesystem::path Path = FFiles / Name;
-    std::ofstream(Path) << "icon";
-    return Path.u16string();
-  }
-
-  void ExpectOneError(const WideString& Text) {
-    ASSERT_EQ(Dialogs.Errors.size(), 1u);
-    EXPECT_EQ(Dialogs.Errors[0].Caption, Application().Title());
-    EXPECT_EQ(Dialogs.Errors[0].Text, Text);
-  }
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
 
   ClassesRootOfItsOwn Root;
   FakeDialogs Dialogs;
-  std::filesystem::path FFiles;
+
+ private:
+  static std::filesystem::path FolderName() {
+    static int Counter = 0;
+    return std::filesystem::temp_directory_path() /
+           ("qvwin" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++Counter));
+  }
+
+  quorvane::test::FilesOfItsOwn Files{FolderName()};
 };
 
 TEST_F(Win32WindowTest, EmptyRegistryGivesEmptyListAndApplyDisabled) {
