@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -605,6 +606,9 @@ class Connection {
   // Closes without folding the log into the file: for a store that is refused.
   void Abandon() noexcept;
   [[nodiscard]] const volatile unsigned char* WalIndex();
+  // Runs a statement for its first row, which Take reads; SQLITE_OK when there was one, else
+  // the failing result code.
+  int ReadRow(const char* Sql, const std::function<void(sqlite3_stmt*)>& Take);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Execute(const char* Sql, Action What);
   void Initialise();
@@ -714,18 +718,23 @@ void Connection::Execute(const char* Sql, Action What) {
   if (Rc != SQLITE_OK) Fail(What, Rc);
 }
 
-std::int64_t Connection::ReadNumber(const char* Sql, Action What) {
+int Connection::ReadRow(const char* Sql, const std::function<void(sqlite3_stmt*)>& Take) {
   sqlite3_stmt* S = nullptr;
   int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
-  std::int64_t Result = 0;
   if (Rc == SQLITE_OK) {
     Rc = sqlite3_step(S);
     if (Rc == SQLITE_ROW) {
-      Result = sqlite3_column_int64(S, 0);
+      Take(S);
       Rc = SQLITE_OK;
     }
   }
   sqlite3_finalize(S);
+  return Rc;
+}
+
+std::int64_t Connection::ReadNumber(const char* Sql, Action What) {
+  std::int64_t Result = 0;
+  const int Rc = ReadRow(Sql, [&](sqlite3_stmt* S) { Result = sqlite3_column_int64(S, 0); });
   if (Rc != SQLITE_OK) Fail(What, Rc);
   return Result;
 }
@@ -745,19 +754,12 @@ void Connection::Initialise() {
 }
 
 bool Connection::CheckIdentity() {
-  sqlite3_stmt* S = nullptr;
-  int Rc = sqlite3_prepare_v2(FDb, kReadIdentity, -1, &S, nullptr);
   std::int64_t Id = 0, Version = 0, Objects = 0;
-  if (Rc == SQLITE_OK) {
-    Rc = sqlite3_step(S);
-    if (Rc == SQLITE_ROW) {
-      Id = sqlite3_column_int64(S, 0);
-      Version = sqlite3_column_int64(S, 1);
-      Objects = sqlite3_column_int64(S, 2);
-      Rc = SQLITE_OK;
-    }
-  }
-  sqlite3_finalize(S);
+  const int Rc = ReadRow(kReadIdentity, [&](sqlite3_stmt* S) {
+    Id = sqlite3_column_int64(S, 0);
+    Version = sqlite3_column_int64(S, 1);
+    Objects = sqlite3_column_int64(S, 2);
+  });
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
   // A creation cut short by a crash: SQLite rolled the file back to empty.
   if (Id == 0 && Version == 0 && Objects == 0 && ReadNumber(kPageCount, Action::Open) == 0) {
@@ -782,18 +784,10 @@ bool Connection::CheckIdentity() {
 void Connection::UseWal() {
   std::string Mode;
   const auto Query = [&](const char* Sql) {
-    sqlite3_stmt* S = nullptr;
-    int Rc = sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr);
-    if (Rc == SQLITE_OK) {
-      Rc = sqlite3_step(S);
-      if (Rc == SQLITE_ROW) {
-        const auto* Text = sqlite3_column_text(S, 0);
-        Mode = Text ? reinterpret_cast<const char*>(Text) : "";
-        Rc = SQLITE_OK;
-      }
-    }
-    sqlite3_finalize(S);
-    return Rc;
+    Mode.clear();
+    return ReadRow(Sql, [&](sqlite3_stmt* S) {
+      if (const auto* Text = sqlite3_column_text(S, 0)) Mode = reinterpret_cast<const char*>(Text);
+    });
   };
   int Rc = Query(kJournalMode);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
