@@ -75,10 +75,10 @@ Status EnumNames(HKEY Key, EnumFunction Enum, std::vector<WideString>& Names) {
   }
 }
 
-// The rights RegDeleteTreeW needs on every key of a tree.
 // Room for a value read in one call: captions, commands and icon paths are shorter.
 constexpr std::size_t kFirstQuerySize = 512;
 
+// The rights RegDeleteTreeW needs on every key of a tree.
 constexpr REGSAM kDeleteRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE | KEY_SET_VALUE;
 
 // Whether every key of the tree opens with the rights its deletion needs, so that a tree that
