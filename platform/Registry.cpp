@@ -100,9 +100,7 @@ bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
                           ? FBackend->CreateKey(FRootKey, Path, FAccess, Handle)
                           : FBackend->OpenKey(FRootKey, Path, FAccess, Handle);
   if (Status != kSuccess) return false;
-  FFound.Valid = false;
-  FCurrentKey = std::move(Handle);
-  FCurrentPath.assign(Path);
+  UseKey(std::move(Handle), Path);
   return true;
 }
 
@@ -110,10 +108,14 @@ bool TRegistry::OpenKeyReadOnly(const WideString& Key) {
   const auto Path = StripLeadingBackslash(Key);
   std::unique_ptr<KeyHandle> Handle;
   if (!OpenForReading(Path, Handle)) return false;
+  UseKey(std::move(Handle), Path);
+  return true;
+}
+
+void TRegistry::UseKey(std::unique_ptr<KeyHandle> Handle, std::u16string_view Path) {
   FFound.Valid = false;
   FCurrentKey = std::move(Handle);
   FCurrentPath.assign(Path);
-  return true;
 }
 
 void TRegistry::CloseKey() noexcept {

@@ -113,6 +113,8 @@ class TRegistry {
                                    std::vector<std::uint8_t>& Data);
   bool OpenForReading(std::u16string_view Path,
                       std::unique_ptr<quorvane::registry::KeyHandle>& Handle);
+  // Makes the opened key the open key.
+  void UseKey(std::unique_ptr<quorvane::registry::KeyHandle> Handle, std::u16string_view Path);
 
   std::unique_ptr<quorvane::registry::Backend> FBackend;
   std::unique_ptr<quorvane::registry::KeyHandle> FCurrentKey;
