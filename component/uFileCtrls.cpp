@@ -52,9 +52,9 @@ WideString IconFilePart(const WideString& Value) {
 
 // Opens a key for reading only after closing the open one, so that a key that cannot be
 // opened reads as having no values instead of showing the previous key's.
-void OpenForReading(TRegistry& Reg, const WideString& Key) {
+bool OpenForReading(TRegistry& Reg, const WideString& Key) {
   Reg.CloseKey();
-  static_cast<void>(Reg.OpenKeyReadOnly(Key));
+  return Reg.OpenKeyReadOnly(Key);
 }
 
 // The value's text, or nothing when the open key has no such value.
@@ -63,38 +63,21 @@ std::optional<WideString> ReadIfExists(TRegistry& Reg, const WideString& Name) {
   return Reg.ReadString(Name);
 }
 
+// The value's text when it exists and reads as text; nothing otherwise. For the values whose
+// other types mean nothing to Explorer, which must not end a load.
+std::optional<WideString> ReadTextIfAny(TRegistry& Reg, const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!Reg.ReadRawData(Name, Type, Data)) return std::nullopt;
+  return RegDataText(Type, Data);
+}
+
 // A value as a save finds it in the registry.
 struct TStoredValue {
   bool Exists = false;
+  bool Expand = false;
   // Its text when it reads as text, as the load reads it; nothing for another type.
   std::optional<WideString> Text;
-};
-
-TStoredValue ReadStored(TRegistry& Reg, const WideString& Name) {
-  TStoredValue Stored;
-  Stored.Exists = Reg.ValueExists(Name);
-  if (!Stored.Exists) return Stored;
-  try {
-    Stored.Text = Reg.ReadString(Name);
-  } catch (const ERegistryException&) {
-    // Not text: written over as any value that does not read as the entry's.
-  }
-  return Stored;
-}
-
-// Restores the save's reader pointer, also when the save fails.
-class TReaderScope {
- public:
-  TReaderScope(TRegistry*& ASlot, TRegistry* AReader) noexcept : FSlot(ASlot), FOld(ASlot) {
-    FSlot = AReader;
-  }
-  TReaderScope(const TReaderScope&) = delete;
-  TReaderScope& operator=(const TReaderScope&) = delete;
-  ~TReaderScope() { FSlot = FOld; }
-
- private:
-  TRegistry*& FSlot;
-  TRegistry* FOld;
 };
 
 // What a value read as in an entry, kept exactly: the bytes of its converted text. A digest
@@ -114,42 +97,170 @@ WideString Folded(std::u16string_view Name) {
   return Out;
 }
 
-// Whether a save writes one value. A stored value that reads as the entry's stays as it is; so
-// does one that another program changed since this component last knew it, while the entry
-// still reads as what it knew: the user did not edit it. Anything else is written, a value not
-// yet stored too; the caller then records what it wrote.
-template <class TReadsAsEntry>
-bool MustWrite(const TStoredValue& Stored, TKnownText& Known, const std::string& Entry,
-               TReadsAsEntry ReadsAsEntry) {
-  if (Stored.Exists && ((Stored.Text && ReadsAsEntry(*Stored.Text)) || Known == Entry)) {
-    Known = Entry;
-    return false;
-  }
-  return true;
+bool EqualsFolded(std::u16string_view A, std::u16string_view B) {
+  return A.size() == B.size() && Folded(A) == Folded(B);
 }
+
+// Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
+constexpr char16_t kFileExtsKey[] =
+    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+
+constexpr char16_t kExtendedValue[] = u"Extended";
+constexpr char16_t kDisabledValue[] = u"LegacyDisable";
+constexpr char16_t kPositionValue[] = u"Position";
+
+TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
+  if (Text && EqualsFolded(*Text, u"Top")) return TContextMenuPosition::Top;
+  if (Text && EqualsFolded(*Text, u"Bottom")) return TContextMenuPosition::Bottom;
+  return TContextMenuPosition::None;
+}
+
+const char16_t* PositionText(TContextMenuPosition Position) {
+  return Position == TContextMenuPosition::Top ? u"Top" : u"Bottom";
+}
+
+// The save of one key: reads each value through the save's reader and writes through its
+// writer, which opens the key, creating it, only at the first write. Closes both at the end.
+class TKeySave {
+ public:
+  TKeySave(TRegistry& AReader, TRegistry& AWriter, WideString AKey, bool AMayExist)
+      : FReader(AReader), FWriter(AWriter), FKey(std::move(AKey)) {
+    FReader.CloseKey();
+    // A key below a missing one is missing too: no need to ask.
+    FExists = AMayExist && FReader.OpenKeyReadOnly(FKey);
+  }
+  TKeySave(const TKeySave&) = delete;
+  TKeySave& operator=(const TKeySave&) = delete;
+  ~TKeySave() {
+    FReader.CloseKey();
+    FWriter.CloseKey();
+  }
+
+  [[nodiscard]] bool Exists() const noexcept { return FExists; }
+
+  [[nodiscard]] TStoredValue Read(const WideString& Name) {
+    TStoredValue Stored;
+    std::uint32_t Type = 0;
+    std::vector<std::uint8_t> Data;
+    if (!FExists || !FReader.ReadRawData(Name, Type, Data)) return Stored;
+    Stored.Exists = true;
+    Stored.Expand = Type == static_cast<std::uint32_t>(TRegDataType::ExpandString);
+    Stored.Text = RegDataText(Type, Data);
+    return Stored;
+  }
+
+  // The save's rule for a text value: a stored value that reads as the entry's stays as it
+  // is, and so does one that another program changed since this component last knew it while
+  // the entry still holds what it knew (the user did not edit it). A missing value, or one
+  // that does not read as text, is always written; a text Explorer expands keeps that type.
+  template <class TReadsAsEntry>
+  void Text(const WideString& Name, TKnownText& Known, const std::string& Entry,
+            TReadsAsEntry ReadsAsEntry, const WideString& Value) {
+    const TStoredValue Stored = Read(Name);
+    if (!Stored.Text || (!ReadsAsEntry(*Stored.Text) && Known != Entry)) {
+      Write(Name, Value, Stored.Expand);
+    }
+    Known = Entry;
+  }
+
+  // An option that counts by its presence: written as an empty text when turned on, removed
+  // when turned off, and looked at only when the entry differs from what the load read. An
+  // entry the component never read turns nothing off.
+  void Flag(const WideString& Name, std::optional<bool>& Known, bool Entry) {
+    if (Known ? *Known == Entry : !Entry) return;
+    const TStoredValue Stored = Read(Name);
+    if (Entry && !Stored.Exists) Write(Name, WideString(), false);
+    if (!Entry && Stored.Exists) Delete(Name);
+    Known = Entry;
+  }
+
+  void Position(std::optional<TContextMenuPosition>& Known, TContextMenuPosition Entry) {
+    if (Known ? *Known == Entry : Entry == TContextMenuPosition::None) return;
+    const TStoredValue Stored = Read(kPositionValue);
+    if (Entry == TContextMenuPosition::None) {
+      if (Stored.Exists) Delete(kPositionValue);
+    } else if (!Stored.Text || PositionOf(Stored.Text) != Entry) {
+      Write(kPositionValue, PositionText(Entry), Stored.Expand);
+    }
+    Known = Entry;
+  }
+
+ private:
+  void Open() {
+    if (FWriter.HasCurrentKey()) return;
+    // A key that cannot be created is not checked here: the write that follows then fails.
+    static_cast<void>(FWriter.OpenKey(FKey, true));
+  }
+  void Write(const WideString& Name, const WideString& Value, bool Expand) {
+    Open();
+    if (Expand) {
+      FWriter.WriteExpandString(Name, Value);
+    } else {
+      FWriter.WriteString(Name, Value);
+    }
+  }
+  void Delete(const WideString& Name) {
+    Open();
+    if (!FWriter.DeleteValue(Name)) RaiseRegError(SRegSetDataFailed, Name);
+  }
+  [[noreturn]] static void RaiseRegError(const char16_t* Format, const WideString& Name) {
+    throw ERegistryException(FormatRegMessage(Format, Name));
+  }
+
+  TRegistry& FReader;
+  TRegistry& FWriter;
+  WideString FKey;
+  bool FExists = false;
+};
+
+// Restores the save's reader pointer, also when the save fails.
+class TReaderScope {
+ public:
+  TReaderScope(TRegistry*& ASlot, TRegistry* AReader) noexcept : FSlot(ASlot), FOld(ASlot) {
+    FSlot = AReader;
+  }
+  TReaderScope(const TReaderScope&) = delete;
+  TReaderScope& operator=(const TReaderScope&) = delete;
+  ~TReaderScope() { FSlot = FOld; }
+
+ private:
+  TRegistry*& FSlot;
+  TRegistry* FOld;
+};
 
 }  // namespace
 
 struct TContextMenu::TKnownValues {
-  // The extension key they belong to, folded.
-  WideString ExtKey;
+  // The place they belong to: hive, extension key and verbs key, folded.
+  WideString Place;
   TKnownText Alias;
+  TKnownText DefaultVerb;
   struct TEntry {
     TKnownText Caption, Icon, Command;
+    std::optional<bool> Extended, Disabled;
+    std::optional<TContextMenuPosition> Position;
   };
   // By folded entry name.
   std::unordered_map<WideString, TEntry> Entries;
 
-  // Forgets what it knew unless it belongs to AExtKey.
-  void Adopt(const WideString& AExtKey) {
-    if (ExtKey == Folded(AExtKey)) return;
-    Reset(AExtKey);
+  static WideString PlaceName(const TContextMenuPlace& APlace) {
+    return DecimalText(static_cast<int>(APlace.RootKey & 0xFF)) + u"\\" +
+           Folded(APlace.ExtKey) + u"\\\\" + Folded(APlace.VerbsKey);
   }
-  void Reset(const WideString& AExtKey) {
-    ExtKey = Folded(AExtKey);
-    Alias.reset();
-    Entries.clear();
+  // Forgets what it knew unless it belongs to APlace.
+  void Adopt(const TContextMenuPlace& APlace) {
+    const WideString Name = PlaceName(APlace);
+    if (Place == Name) return;
+    *this = TKnownValues();
+    Place = Name;
   }
+};
+
+struct TContextMenu::TLoadedOptions {
+  bool Extended = false;
+  bool Disabled = false;
+  TContextMenuPosition Position = TContextMenuPosition::None;
+  TContextMenuOrigin Origin = TContextMenuOrigin::None;
 };
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
@@ -224,51 +335,143 @@ void TContextMenu::SetAlias(const ShortString& Value) {
 
 void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& ACaption,
                                   const AnsiString& ACommand, const WideString& AIcon) {
+  AddMenuItem(AName, ACaption, ACommand, AIcon, nullptr);
+}
+
+void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACaption,
+                               const AnsiString& ACommand, const WideString& AIcon,
+                               const TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
   Item->SetCaption(ACaption);
   Item->SetCommand(ACommand);
+  if (AOptions) {
+    Item->FExtended = AOptions->Extended;
+    Item->FDisabled = AOptions->Disabled;
+    Item->FPosition = AOptions->Position;
+    Item->FOrigin = AOptions->Origin;
+  }
   Item->SetIcon(AIcon);
   if (FCreateItemEvent) FCreateItemEvent(this);
+}
+
+TContextMenuPlace TContextMenu::Place() {
+  TContextMenuPlace Result;
+  WideString Prefix;
+  switch (FScope) {
+    case TContextMenuScope::Classes:
+      Result.RootKey = HKEY_CLASSES_ROOT;
+      break;
+    case TContextMenuScope::User:
+      Result.RootKey = HKEY_CURRENT_USER;
+      Prefix = u"Software\\Classes\\";
+      break;
+    case TContextMenuScope::Machine:
+      Result.RootKey = HKEY_LOCAL_MACHINE;
+      Prefix = u"Software\\Classes\\";
+      break;
+  }
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  Result.ExtKey = Prefix + ExtKey;
+  switch (FTarget) {
+    case TContextMenuTarget::Extension:
+      Result.VerbsKey = Result.ExtKey;
+      break;
+    case TContextMenuTarget::Explorer:
+      Result.VerbsKey = Prefix + ExplorerKey().Key;
+      break;
+    case TContextMenuTarget::System:
+      Result.VerbsKey = Prefix + u"SystemFileAssociations\\" + ExtKey;
+      break;
+  }
+  return Result;
+}
+
+TExplorerKey TContextMenu::ExplorerKey() {
+  TExplorerKey Result;
+  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
+  Result.Key = ExtKey;
+  TRegistry Reg(KEY_READ);
+  if (ExtKey != u"*") {
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (OpenForReading(Reg, kFileExtsKey + ExtKey + u"\\UserChoice")) {
+      Result.UserChoice = ReadTextIfAny(Reg, u"ProgId").value_or(WideString());
+    }
+  }
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  if (OpenForReading(Reg, ExtKey)) {
+    Result.ProgId = ReadTextIfAny(Reg, kDefaultValue).value_or(WideString());
+  }
+  Reg.CloseKey();
+  // Registered: a key of that name exists. A name with a backslash would name another key.
+  const auto Registered = [&Reg](const WideString& ProgId) {
+    return !ProgId.empty() && ProgId.find(u'\\') == WideString::npos && Reg.KeyExists(ProgId);
+  };
+  if (Registered(Result.UserChoice)) {
+    Result.Key = Result.UserChoice;
+    Result.Reason = TExplorerKeyReason::UserChoice;
+  } else if (Registered(Result.ProgId)) {
+    Result.Key = Result.ProgId;
+    Result.Reason = TExplorerKeyReason::ProgId;
+  }
+  return Result;
 }
 
 void TContextMenu::LoadFromRegistry() {
   FItems->Clear();
 
+  const TContextMenuPlace Where = Place();
   TRegistry Reg;
   TStringList Names;
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_READ);
 
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  FKnown->Reset(ExtKey);
-  if (Reg.KeyExists(ExtKey)) {
-    OpenForReading(Reg, ExtKey);
+  // Taken over only when the load succeeds: a failed one must not move what a save compares
+  // against.
+  TKnownValues Known;
+  Known.Adopt(Where);
+  if (Reg.KeyExists(Where.ExtKey)) {
+    OpenForReading(Reg, Where.ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
     if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
       FAlias = ShortString(*Alias);
-      FKnown->Alias = KnownText(FAlias);
+      Known.Alias = KnownText(FAlias);
     }
     Reg.CloseKey();
   }
 
-  const WideString ShellKey = ExtKey + ContextRegPathShell;
-  if (!Reg.KeyExists(ShellKey)) return;
+  const WideString ShellKey = Where.VerbsKey + ContextRegPathShell;
+  FDefaultVerb.clear();
+  Known.DefaultVerb = KnownText(FDefaultVerb);
+  if (!Reg.KeyExists(ShellKey)) {
+    *FKnown = std::move(Known);
+    return;
+  }
   OpenForReading(Reg, ShellKey);
+  if (Reg.ValueExists(kDefaultValue)) {
+    // Another type names no verb: it stays as it is unless a host sets a default verb.
+    const auto Verb = ReadTextIfAny(Reg, kDefaultValue);
+    FDefaultVerb = Verb.value_or(WideString());
+    Known.DefaultVerb = Verb ? TKnownText(KnownText(*Verb)) : std::nullopt;
+  }
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
     const std::size_t Count = Names.size();
-    FKnown->Entries.reserve(Count);
+    Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
       if (!Reg.KeyExists(CommandKey)) continue;
 
+      TLoadedOptions Options;
       OpenForReading(Reg, EntryKey);
       const auto CaptionRead = ReadIfExists(Reg, kDefaultValue);
       const auto IconRead = ReadIfExists(Reg, kIconValue);
+      Options.Extended = Reg.ValueExists(kExtendedValue);
+      Options.Disabled = Reg.ValueExists(kDisabledValue);
+      Options.Position = PositionOf(ReadTextIfAny(Reg, kPositionValue));
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
@@ -278,37 +481,46 @@ void TContextMenu::LoadFromRegistry() {
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Known = FKnown->Entries[Folded(Name)];
-      Known = {};
-      if (CaptionRead) Known.Caption = KnownText(Caption);
-      if (IconRead) Known.Icon = KnownText(Icon);
-      if (CommandRead) Known.Command = KnownText(Command);
-      CreateMenuItem(Name, Caption, Command, Icon);
+      TKnownValues::TEntry& Entry = Known.Entries[Folded(Name)];
+      Entry = {};
+      if (CaptionRead) Entry.Caption = KnownText(Caption);
+      if (IconRead) Entry.Icon = KnownText(Icon);
+      if (CommandRead) Entry.Command = KnownText(Command);
+      Entry.Extended = Options.Extended;
+      Entry.Disabled = Options.Disabled;
+      Entry.Position = Options.Position;
+      AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
   Reg.CloseKey();
+  *FKnown = std::move(Known);
 }
 
 void TContextMenu::SaveToRegistry() {
+  const TContextMenuPlace Where = Place();
   TRegistry Reg;
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_WRITE);
   TRegistry Stored(KEY_READ);
-  Stored.SetRootKey(HKEY_CLASSES_ROOT);
+  Stored.SetRootKey(Where.RootKey);
   const TReaderScope Scope(FStoredReader, &Stored);
 
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  FKnown->Adopt(ExtKey);
-  OpenForReading(Stored, ExtKey);
-  if (MustWrite(ReadStored(Stored, kDefaultValue), FKnown->Alias, KnownText(FAlias),
-                [this](const WideString& Text) { return ShortString(Text) == FAlias; })) {
-    // A key that cannot be created is not checked here: the write that follows then fails.
-    static_cast<void>(Reg.OpenKey(ExtKey, true));
-    Reg.WriteString(kDefaultValue, FAlias.ToWide());
-    Reg.CloseKey();
-    FKnown->Alias = KnownText(FAlias);
+  FKnown->Adopt(Where);
+  {
+    TKeySave Ext(Stored, Reg, Where.ExtKey, true);
+    Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
+             [this](const WideString& Text) { return ShortString(Text) == FAlias; },
+             FAlias.ToWide());
   }
-  Stored.CloseKey();
+  {
+    TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true);
+    const std::string Verb = KnownText(FDefaultVerb);
+    // Written only when changed from what the load read, or set by a host that never loaded.
+    if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
+      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
+                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+    }
+  }
 
   // Fixed before the first pass: entries an OnCreateEntry handler adds wait for the next save.
   const int Count = FItems->Count();
@@ -319,72 +531,53 @@ void TContextMenu::SaveToRegistry() {
     const ShortString Caption = Item.Caption();
     const AnsiString Command = Item.Command();
     const WideString Icon = Item.Icon();
+    FSavedOptions = &Item;
     CreateRegistryEntry(Reg, Name, Caption, Command, Icon);
   }
+  FSavedOptions = nullptr;
 }
 
 void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& AName,
                                        const ShortString& ACaption, const AnsiString& ACommand,
                                        const WideString& AIcon) {
+  const TContextMenuPlace Where = Place();
   if (!FStoredReader) {
     // Called outside a save: read what is stored through an accessor of its own.
     TRegistry Stored(KEY_READ);
-    Stored.SetRootKey(HKEY_CLASSES_ROOT);
+    Stored.SetRootKey(Where.RootKey);
     const TReaderScope Scope(FStoredReader, &Stored);
     CreateRegistryEntry(ARegistry, AName, ACaption, ACommand, AIcon);
     return;
   }
-  TRegistry& Stored = *FStoredReader;
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  FKnown->Adopt(ExtKey);
+  // The entry's options, copied: the entry itself may go in a handler of OnCreateEntry.
+  const bool Extended = FSavedOptions && FSavedOptions->Extended();
+  const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
+  const TContextMenuPosition Position =
+      FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
+  FSavedOptions = nullptr;
+
+  FKnown->Adopt(Where);
   TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
-  const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + AName;
-
-  // A missing entry key has no values and no command key to read.
-  Stored.CloseKey();
-  const bool EntryStored = Stored.OpenKeyReadOnly(EntryKey);
-  const TStoredValue Caption = EntryStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
-  const TStoredValue Icon = EntryStored ? ReadStored(Stored, kIconValue) : TStoredValue();
-  const std::string CaptionKnown = KnownText(ACaption);
-  const std::string IconKnown = KnownText(AIcon);
-  const bool WriteCaption =
-      MustWrite(Caption, Known.Caption, CaptionKnown,
-                [&](const WideString& Text) { return ShortString(Text) == ACaption; });
-  const bool WriteIcon =
-      MustWrite(Icon, Known.Icon, IconKnown, [&](const WideString& Text) { return Text == AIcon; });
-  if (WriteCaption || WriteIcon) {
-    static_cast<void>(ARegistry.OpenKey(EntryKey, true));
-    if (WriteCaption) {
-      ARegistry.WriteString(kDefaultValue, ACaption.ToWide());
-      Known.Caption = CaptionKnown;
-    }
-    if (WriteIcon) {
-      ARegistry.WriteString(kIconValue, AIcon);
-      Known.Icon = IconKnown;
-    }
-    ARegistry.CloseKey();
+  const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  bool EntryStored = false;
+  {
+    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true);
+    EntryStored = Entry.Exists();
+    Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
+               [&](const WideString& Text) { return ShortString(Text) == ACaption; },
+               ACaption.ToWide());
+    Entry.Text(kIconValue, Known.Icon, KnownText(AIcon),
+               [&](const WideString& Text) { return Text == AIcon; }, AIcon);
+    Entry.Flag(kExtendedValue, Known.Extended, Extended);
+    Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    Entry.Position(Known.Position, Position);
   }
-
-  const WideString CommandKey = EntryKey + ContextRegPathCommand;
-  Stored.CloseKey();
-  const bool CommandStored = EntryStored && Stored.OpenKeyReadOnly(CommandKey);
-  const TStoredValue Command = CommandStored ? ReadStored(Stored, kDefaultValue) : TStoredValue();
-  const std::string CommandKnown = KnownText(ACommand);
-  if (MustWrite(Command, Known.Command, CommandKnown,
-                [&](const WideString& Text) { return AnsiString(Text) == ACommand; })) {
-    // A command Explorer expands keeps that type.
-    const bool Expand =
-        Command.Exists && Stored.GetDataType(kDefaultValue) == TRegDataType::ExpandString;
-    static_cast<void>(ARegistry.OpenKey(CommandKey, true));
-    if (Expand) {
-      ARegistry.WriteExpandString(kDefaultValue, ACommand.ToWide());
-    } else {
-      ARegistry.WriteString(kDefaultValue, ACommand.ToWide());
-    }
-    ARegistry.CloseKey();
-    Known.Command = CommandKnown;
+  {
+    TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored);
+    CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
+                    [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
+                    ACommand.ToWide());
   }
-  Stored.CloseKey();
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);
 }

@@ -2,8 +2,11 @@
 // TContextMenu: the Explorer context-menu entries (shell verbs) of one file extension, checked
 // when set, read from and written to the registry under HKEY_CLASSES_ROOT.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include "component/uBase.h"
 #include "platform/Classes.h"
@@ -27,6 +30,12 @@ class EInvalidAlias : public Exception {
   using Exception::Exception;
 };
 
+// A .reg file that cannot be imported; the message names the line.
+class EInvalidRegFile : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class TContextMenu;
 
 using TContextCreateItemEvent = std::function<void(TObject* Sender)>;
@@ -43,6 +52,53 @@ inline constexpr char16_t ContextRegPathCommand[] = u"\\command";
 
 // The key under HKEY_CLASSES_ROOT of an extension: "*" stays "*", "pas" becomes ".pas".
 [[nodiscard]] WideString ExtStrToRegKey(const WideString& ExtStr);
+
+// Which registry the component reads and writes: the classes root as Windows merges it (the
+// user's classes over the machine's), or one of its two parts alone. The layout below each is
+// the same.
+enum class TContextMenuScope : std::uint8_t {
+  Classes,  // HKEY_CLASSES_ROOT
+  User,     // HKEY_CURRENT_USER\Software\Classes: needs no administrator rights
+  Machine,  // HKEY_LOCAL_MACHINE\Software\Classes
+};
+
+// Whose shell key holds the verbs that load and save work on.
+enum class TContextMenuTarget : std::uint8_t {
+  Extension,  // the extension key itself
+  Explorer,   // the key Explorer reads the verbs from (see TContextMenu::ExplorerKey)
+  System,     // SystemFileAssociations\.<ext>: kept when the default program changes
+};
+
+// Where a loaded entry lives: in the user's classes, the machine's, or both.
+enum class TContextMenuOrigin : std::uint8_t { None, User, Machine, Both };
+
+// The verb's place in the menu (its value "Position").
+enum class TContextMenuPosition : std::uint8_t { None, Top, Bottom };
+
+// Why Explorer reads the verbs of a key.
+enum class TExplorerKeyReason : std::uint8_t {
+  UserChoice,  // the ProgID the user chose for the extension, registered
+  ProgId,      // the ProgID the extension key names, registered
+  Extension,   // no registered ProgID: the extension key itself ("*" for all files)
+};
+
+// The key Explorer reads an extension's verbs from, below HKEY_CLASSES_ROOT.
+struct TExplorerKey {
+  WideString Key;
+  TExplorerKeyReason Reason = TExplorerKeyReason::Extension;
+  // What was found on the way, registered or not; empty when absent.
+  WideString UserChoice;
+  WideString ProgId;
+};
+
+// A key in one hive: where load and save find the extension and its verbs.
+struct TContextMenuPlace {
+  std::uint32_t RootKey = 0;
+  // Below RootKey, without a leading backslash.
+  WideString ExtKey;
+  // The key whose shell subkey holds the verbs.
+  WideString VerbsKey;
+};
 
 // One entry: the key name under the shell key, the caption Explorer shows, the command it
 // runs and the icon path.
@@ -66,11 +122,29 @@ class TContextMenuItem : public TCollectionItem {
   // optional), or the empty text; raises EFileNotFoundException otherwise. Kept as written.
   void SetIcon(const WideString& Value);
 
+  // Shown only with Shift (the value "Extended", whatever its type).
+  [[nodiscard]] bool Extended() const noexcept { return FExtended; }
+  void SetExtended(bool Value) noexcept { FExtended = Value; }
+  // Never shown (the value "LegacyDisable", whatever its type).
+  [[nodiscard]] bool Disabled() const noexcept { return FDisabled; }
+  void SetDisabled(bool Value) noexcept { FDisabled = Value; }
+  // "Top" or "Bottom" without regard to case; any other stored text reads as None.
+  [[nodiscard]] TContextMenuPosition Position() const noexcept { return FPosition; }
+  void SetPosition(TContextMenuPosition Value) noexcept { FPosition = Value; }
+  // Where the load found the entry; None for an entry not loaded.
+  [[nodiscard]] TContextMenuOrigin Origin() const noexcept { return FOrigin; }
+
  private:
+  friend class TContextMenu;
+
   WideString FName;
   ShortString FCaption;
   AnsiString FCommand;
   WideString FIcon;
+  bool FExtended = false;
+  bool FDisabled = false;
+  TContextMenuPosition FPosition = TContextMenuPosition::None;
+  TContextMenuOrigin FOrigin = TContextMenuOrigin::None;
 };
 
 class TContextMenuItems : public TTypedCollection<TContextMenuItem> {
@@ -110,12 +184,48 @@ class TContextMenu : public TComponent {
   }
   void SetOnCreateEntry(TContextCreateEntryEvent Value) { FCreateEntryEvent = std::move(Value); }
 
+  // Where load and save work (default: the classes root, as Windows merges it).
+  [[nodiscard]] TContextMenuScope Scope() const noexcept { return FScope; }
+  void SetScope(TContextMenuScope Value) noexcept { FScope = Value; }
+  // Whose shell key holds the verbs (default: the extension key). The alias stays the
+  // extension key's default value whatever the target.
+  [[nodiscard]] TContextMenuTarget Target() const noexcept { return FTarget; }
+  void SetTarget(TContextMenuTarget Value) noexcept { FTarget = Value; }
+  // The shell key's default value, which names the default verb; written only when changed
+  // from what the load read.
+  [[nodiscard]] const WideString& DefaultVerb() const noexcept { return FDefaultVerb; }
+  void SetDefaultVerb(const WideString& Value) { FDefaultVerb = Value; }
+  // When not empty, every save first exports the extension into a new .reg file there.
+  [[nodiscard]] const WideString& BackupFolder() const noexcept { return FBackupFolder; }
+  void SetBackupFolder(const WideString& Value) { FBackupFolder = Value; }
+
+  // The key Explorer reads the verbs of Ext from, and why; read from the classes root as
+  // Windows merges it. Never writes.
+  [[nodiscard]] TExplorerKey ExplorerKey();
+  // Where load and save work for the current Ext, Scope and Target. Raises EInvalidExt when
+  // the target cannot be used (no ProgID to follow, a ProgID name with a backslash).
+  [[nodiscard]] TContextMenuPlace Place();
+
   // Replaces the entries, and the alias when the extension key has one, by the registry's.
   void LoadFromRegistry();
-  // Writes the alias and every entry; never deletes a key or value. A value the registry
-  // already holds in a form that reads as the entry's is left as it is, and so is one that
-  // another program changed while the entry still holds what this component last knew of it.
+  // Writes the alias and every entry; never deletes a key, and deletes a value only when the
+  // user turned its option off. A value the registry already holds in a form that reads as
+  // the entry's is left as it is, and so is one that another program changed while the entry
+  // still holds what this component last knew of it. "Reads as the entry" compares through
+  // the narrow code page, so a stored text that the code page cannot hold is kept unless the
+  // user changes it.
   void SaveToRegistry();
+
+  // The extension's keys (in the current Scope and Target) with their whole subtrees, as a
+  // .reg file of the system's registry editor: "Windows Registry Editor Version 5.00",
+  // UTF-16LE with a byte-order mark, CRLF.
+  [[nodiscard]] std::string ExportToBytes();
+  void ExportToFile(const WideString& AFileName);
+  // Reads such a file (or REGEDIT4, UTF-8) back into the registry. The whole file is checked
+  // before the first write; anything outside the extension's keys, an unknown header or a
+  // malformed line raises EInvalidRegFile naming its line, and nothing is written.
+  void ImportFromBytes(std::string_view ABytes);
+  void ImportFromFile(const WideString& AFileName);
 
  protected:
   void CreateMenuItem(const WideString& AName, const ShortString& ACaption,
@@ -125,6 +235,12 @@ class TContextMenu : public TComponent {
                            const WideString& AIcon);
 
  private:
+  struct TLoadedOptions;
+  // CreateMenuItem, with the options and origin of a loaded entry set before the event.
+  void AddMenuItem(const WideString& AName, const ShortString& ACaption,
+                   const AnsiString& ACommand, const WideString& AIcon,
+                   const TLoadedOptions* AOptions);
+
   TComponentAbout* FAbout;
   TContextMenuItems* FItems;
   ShortString FExt;
@@ -132,6 +248,10 @@ class TContextMenu : public TComponent {
   ShortString FAlias;
   TContextCreateItemEvent FCreateItemEvent;
   TContextCreateEntryEvent FCreateEntryEvent;
+  TContextMenuScope FScope = TContextMenuScope::Classes;
+  TContextMenuTarget FTarget = TContextMenuTarget::Extension;
+  WideString FDefaultVerb;
+  WideString FBackupFolder;
 
   // What the registry held of the extension's values as this component last saw them: read by
   // the last load, or written or found by a save since.
@@ -139,4 +259,6 @@ class TContextMenu : public TComponent {
   std::unique_ptr<TKnownValues> FKnown;
   // The read-only accessor of the save in progress: the save's own KEY_WRITE cannot read.
   TRegistry* FStoredReader = nullptr;
+  // The entry whose options the next CreateRegistryEntry of a save writes.
+  const TContextMenuItem* FSavedOptions = nullptr;
 };

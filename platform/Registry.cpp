@@ -183,17 +183,11 @@ TRegDataType TRegistry::GetDataType(const WideString& Name) {
   }
 }
 
-WideString TRegistry::ReadString(const WideString& Name) {
-  std::uint32_t Type = 0;
-  std::vector<std::uint8_t> Data;
-  if (!FCurrentKey || HasNul(Name)) return {};
-  const auto Status = Query(Name, Type, Data);
-  if (Status == quorvane::registry::kFileNotFound) return {};
-  if (Status != kSuccess) RaiseRegError(SRegGetDataFailed, Name);
-  if (Data.empty()) return {};
+std::optional<WideString> RegDataText(std::uint32_t Type, const std::vector<std::uint8_t>& Data) {
+  if (Data.empty()) return WideString();
   if (Type != static_cast<std::uint32_t>(TRegDataType::String) &&
       Type != static_cast<std::uint32_t>(TRegDataType::ExpandString)) {
-    RaiseRegError(SInvalidRegType, Name);
+    return std::nullopt;
   }
   WideString Result(Data.size() / 2, u'\0');
   // Stored little-endian, as on Windows.
@@ -203,6 +197,28 @@ WideString TRegistry::ReadString(const WideString& Name) {
   const auto Nul = Result.find(u'\0');
   if (Nul != WideString::npos) Result.resize(Nul);
   return Result;
+}
+
+WideString TRegistry::ReadString(const WideString& Name) {
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!FCurrentKey || HasNul(Name)) return {};
+  const auto Status = Query(Name, Type, Data);
+  if (Status == quorvane::registry::kFileNotFound) return {};
+  if (Status != kSuccess) RaiseRegError(SRegGetDataFailed, Name);
+  auto Text = RegDataText(Type, Data);
+  if (!Text) RaiseRegError(SInvalidRegType, Name);
+  return std::move(*Text);
+}
+
+bool TRegistry::ReadRawData(const WideString& Name, std::uint32_t& Type,
+                            std::vector<std::uint8_t>& Data) {
+  std::uint32_t FoundType = 0;
+  std::vector<std::uint8_t> Found;
+  if (!QueryData(Name, FoundType, Found)) return false;
+  Type = FoundType;
+  Data = std::move(Found);
+  return true;
 }
 
 std::int32_t TRegistry::ReadInteger(const WideString& Name) {

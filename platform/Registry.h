@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/RegistryError.h"
@@ -41,6 +42,11 @@ enum class TRegDataType : std::uint32_t {
 };
 
 using TStringList = std::vector<WideString>;
+
+// A value's data as ReadString reads it: the text of REG_SZ or REG_EXPAND_SZ data up to its
+// first NUL, the empty text for no data; nothing for data of another type.
+[[nodiscard]] std::optional<WideString> RegDataText(std::uint32_t Type,
+                                                    const std::vector<std::uint8_t>& Data);
 
 #include "platform/RegistryBackend.h"
 
@@ -91,6 +97,9 @@ class TRegistry {
   // missing value or one without data.
   [[nodiscard]] WideString ReadString(const WideString& Name);
   [[nodiscard]] std::int32_t ReadInteger(const WideString& Name);
+  // Type and raw bytes of a value of any type, in one round trip; false, leaving both
+  // untouched, when no key is open or it has no such value.
+  bool ReadRawData(const WideString& Name, std::uint32_t& Type, std::vector<std::uint8_t>& Data);
   [[nodiscard]] std::vector<std::uint8_t> ReadBinaryData(const WideString& Name);
 
   void WriteString(const WideString& Name, const WideString& Value);
