@@ -36,6 +36,13 @@ class EInvalidRegFile : public Exception {
   using Exception::Exception;
 };
 
+// A .reg file (an export, an import, a backup) that cannot be written or read; the message
+// names the file.
+class ERegFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class TContextMenu;
 
 using TContextCreateItemEvent = std::function<void(TObject* Sender)>;
