@@ -193,8 +193,9 @@ WideString WriteRegFileBackup(TContextMenu& AMenu) {
   // Never over another file: a backup of the same second gets the next free counter.
   constexpr long kMaxCounter = 1000;
   for (long Counter = 1;; ++Counter) {
-    const WideString File =
-        Base + (Counter > 1 ? u"-" + DecimalText(Counter) : WideString()) + u".reg";
+    WideString File = Base;
+    if (Counter > 1) File += u'-' + DecimalText(Counter);
+    File += u".reg";
     const TFileWriteResult Result = WriteWholeFile(File, Bytes, true);
     if (Result == TFileWriteResult::Written) return File;
     if (Result == TFileWriteResult::Failed || Counter == kMaxCounter) {
