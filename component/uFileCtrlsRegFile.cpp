@@ -52,16 +52,26 @@ std::vector<WideString> OwnKeys(const TContextMenuPlace& Where) {
   throw ERegistryException(WideString(What) + u" \"" + Path + u"\"");
 }
 
+// A name with a line break would end its line early: the file could not be read back.
+void CheckWritableName(const WideString& Path, const WideString& Name) {
+  if (Name.find_first_of(u"\r\n") == WideString::npos) return;
+  throw ERegFileError(u"A .reg file cannot hold the name \"" + Name + u"\" in \"" + Path +
+                      u"\": it has a line break");
+}
+
 // The key and its subtree, in the registry's enumeration order, keys before their subkeys. A
-// backup must be whole: a key or value that cannot be read ends the export.
+// backup must be whole: a key or value that cannot be read or written to the file ends the
+// export.
 void ExportKey(TRegistry& Reg, const WideString& RootName, const WideString& Key,
                std::vector<TRegFileKey>& Out) {
   TRegFileKey Section;
   Section.Path = RootName + u"\\" + Key;
+  CheckWritableName(Section.Path, Key);
   if (!Reg.OpenKeyReadOnly(Key)) RaiseKeyError(u"Cannot read the key", Section.Path);
   TStringList Names;
   Reg.GetValueNames(Names);
   for (const WideString& Name : Names) {
+    CheckWritableName(Section.Path, Name);
     TRegFileValue Value;
     Value.Name = Name;
     if (!Reg.ReadRawData(Name, Value.Type, Value.Data)) {

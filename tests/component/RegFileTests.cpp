@@ -556,6 +556,24 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"ProgId", TContextMenuScope::Classes, TContextMenuTarget::Explorer}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
+TEST_F(ImportFixture, ANameWithALineBreakEndsTheExportAndTheSaveThatWantedItsBackup) {
+  TempFiles Files;
+  for (const WideString& Key : {ExtKey + u"\\shell\\a\nb", ExtKey + u"\\shell"}) {
+    SCOPED_TRACE(WideToUtf8(Key));
+    DeleteKeyAt(HKEY_CLASSES_ROOT, ExtKey);
+    PutString(ExtKey, u"", u"Stored");
+    // In the key's name, or in a value's.
+    PutString(Key, Key == ExtKey + u"\\shell" ? u"x\ry" : u"v", u"d");
+    EXPECT_TRUE(MessageOf<ERegFileError>([&] { static_cast<void>(Menu.ExportToBytes()); }));
+    Menu.SetBackupFolder(Files.Dir());
+    Menu.SetAlias(ShortString(u"Changed"));
+    EXPECT_TRUE(MessageOf<ERegFileError>([&] { Menu.SaveToRegistry(); }));
+    EXPECT_EQ(quorvane::test::GetString(ExtKey, u""), WideString(u"Stored"));
+    // The folder holds its one icon file, and no backup.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Files.Dir()), {}), 1);
+  }
+}
+
 TEST_F(ImportFixture, AnExtensionWithoutKeysExportsAHeaderOnly) {
   EXPECT_EQ(Menu.ExportToBytes(), WithBom(u"Windows Registry Editor Version 5.00\r\n\r\n"));
 }
