@@ -283,9 +283,13 @@ void TContextMenuItem::SetName(const WideString& Value) {
 }
 
 void TContextMenuItem::SetIcon(const WideString& Value) {
-  // The whole value first: a file may have a comma or quotes in its name.
-  if (!FileExists(Value) && !Value.empty() && !FileExists(IconFilePart(Value))) {
-    throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
+  if (!Value.empty()) {
+    // Found as Windows finds it: variables expanded, a bare name on the search path. The whole
+    // value first, since a file may have a comma or quotes in its name.
+    const WideString Location = ExpandEnvironmentText(Value);
+    if (!FileExistsOnSearchPath(Location) && !FileExistsOnSearchPath(IconFilePart(Location))) {
+      throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
+    }
   }
   FIcon = Value;
 }

@@ -29,6 +29,15 @@ class EFileNotFoundException : public Exception {
 // is a file.
 [[nodiscard]] bool FileExists(const WideString& FileName);
 
+// The text with each %NAME% of a variable that the process's environment has replaced by its
+// value, as Windows expands a REG_EXPAND_SZ value; unknown names stay as written.
+[[nodiscard]] WideString ExpandEnvironmentText(const WideString& Text);
+
+// True for a file that exists, a bare file name (no folder in it) also where Windows looks for
+// one: the program's folder, the system folders, the working folder and PATH. Off Windows a
+// bare name must exist as given.
+[[nodiscard]] bool FileExistsOnSearchPath(const WideString& FileName);
+
 struct TFormatSettings {
   WideChar DecimalSeparator = u'.';
 };

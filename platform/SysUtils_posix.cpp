@@ -1,6 +1,7 @@
 // File test and locale off Windows.
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <locale>
 
 #include "platform/SysUtils.h"
@@ -12,6 +13,35 @@ bool FileExists(const WideString& FileName) {
   // stat follows links, so a link counts by its target.
   return ::stat(WideToUtf8(FileName).c_str(), &St) == 0 && S_ISREG(St.st_mode);
 }
+
+WideString ExpandEnvironmentText(const WideString& Text) {
+  WideString Out;
+  std::size_t At = 0;
+  while (At < Text.size()) {
+    const std::size_t Open = Text.find(u'%', At);
+    const std::size_t Close = Open == WideString::npos ? Open : Text.find(u'%', Open + 1);
+    if (Close == WideString::npos) break;
+    const WideString Name = Text.substr(Open + 1, Close - Open - 1);
+    const char* Value = Name.empty() ? nullptr : std::getenv(WideToUtf8(Name).c_str());
+    Out.append(Text, At, Open - At);
+    if (Value) {
+      Out += Utf8ToWide(Value);
+      At = Close + 1;
+    } else {
+      // As Windows does: the first % stays, and the second may open the next name.
+      Out += u'%';
+      At = Open + 1;
+      if (!Name.empty()) {
+        Out.append(Name);
+        At = Close;
+      }
+    }
+  }
+  Out.append(Text, At, WideString::npos);
+  return Out;
+}
+
+bool FileExistsOnSearchPath(const WideString& FileName) { return FileExists(FileName); }
 
 TFormatSettings GetLocaleFormatSettings() {
   TFormatSettings Settings;

@@ -47,6 +47,36 @@ bool FileExists(const WideString& FileName) {
   return !IsDirectory(Found.dwFileAttributes);
 }
 
+WideString ExpandEnvironmentText(const WideString& Text) {
+  const std::wstring Source = ToWin(Text);
+  std::wstring Buffer(Source.size() + 1, L'\0');
+  for (;;) {
+    const DWORD Size = static_cast<DWORD>(Buffer.size());
+    const DWORD Needed = ExpandEnvironmentStringsW(Source.c_str(), Buffer.data(), Size);
+    if (Needed == 0) return Text;
+    // The size counts the terminating NUL.
+    if (Needed <= Size) return WideString(Buffer.begin(), Buffer.begin() + (Needed - 1));
+    Buffer.resize(Needed);
+  }
+}
+
+bool FileExistsOnSearchPath(const WideString& FileName) {
+  if (FileExists(FileName)) return true;
+  if (FileName.empty() || FileName.find_first_of(u"\\/:") != WideString::npos ||
+      FileName.find(u'\0') != WideString::npos) {
+    return false;
+  }
+  const std::wstring Name = ToWin(FileName);
+  std::wstring Found(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD Size = static_cast<DWORD>(Found.size());
+    const DWORD Length = SearchPathW(nullptr, Name.c_str(), nullptr, Size, Found.data(), nullptr);
+    if (Length == 0) return false;
+    if (Length < Size) return FileExists(WideString(Found.begin(), Found.begin() + Length));
+    Found.resize(Length);
+  }
+}
+
 TFormatSettings GetLocaleFormatSettings() {
   TFormatSettings Settings;
   wchar_t Separator[8] = {};

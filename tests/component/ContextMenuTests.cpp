@@ -2,6 +2,7 @@
 // and the creation of entries from loaded values.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 
 #include <string>
@@ -129,19 +130,56 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- icons
 
-// Value templates: "$F" is an existing file, "$M" a missing one, "$D" a folder.
+// Value templates: "$F" is an existing file, "$M" a missing one, "$D" a folder; "%QVICONS%" is
+// a variable set to the folder of both for the test.
 struct IconCase {
   const char* Label;
   friend void PrintTo(const IconCase& C, std::ostream* Os) { *Os << C.Label; }
   const char* Value;
   bool Accepted;
+  // Found only where Windows looks up system files and variables.
+  bool OnlyOnWindows = false;
 };
+
+// Sets a variable of the process's environment for one test.
+class ScopedVariable {
+ public:
+  ScopedVariable(const char* AName, const WideString& Value) : FName(AName) {
+#ifdef _WIN32
+    const WideString Name(FName.begin(), FName.end());
+    _wputenv_s(reinterpret_cast<const wchar_t*>(Name.c_str()),
+               reinterpret_cast<const wchar_t*>(Value.c_str()));
+#else
+    ::setenv(FName.c_str(), WideToUtf8(Value).c_str(), 1);
+#endif
+  }
+  ScopedVariable(const ScopedVariable&) = delete;
+  ScopedVariable& operator=(const ScopedVariable&) = delete;
+  ~ScopedVariable() {
+#ifdef _WIN32
+    const WideString Name(FName.begin(), FName.end());
+    _wputenv_s(reinterpret_cast<const wchar_t*>(Name.c_str()), L"");
+#else
+    ::unsetenv(FName.c_str());
+#endif
+  }
+
+ private:
+  std::string FName;
+};
+
+#ifdef _WIN32
+#define ICON_SEP "\\"
+#else
+#define ICON_SEP "/"
+#endif
 
 class ItemIconTest : public ::testing::TestWithParam<IconCase> {};
 
 TEST_P(ItemIconTest, AcceptsAnExistingFileInTheRegistrysFormOrNothing) {
   const IconCase& C = GetParam();
   const TempFiles Files;
+  const ScopedVariable Icons("QVICONS", Files.Dir());
   const std::string T(C.Value);
   WideString Value;
   for (std::size_t I = 0; I < T.size(); ++I) {
@@ -156,7 +194,12 @@ TEST_P(ItemIconTest, AcceptsAnExistingFileInTheRegistrysFormOrNothing) {
   TContextMenuItem* Item = Menu.Items().Add();
   if (Value.empty()) Item->SetIcon(Files.ExistingFile());  // so that it changes
   const WideString Before = Item->Icon();
-  if (C.Accepted) {
+#ifdef _WIN32
+  const bool Accepted = C.Accepted || C.OnlyOnWindows;
+#else
+  const bool Accepted = C.Accepted;
+#endif
+  if (Accepted) {
     Item->SetIcon(Value);
     EXPECT_EQ(Item->Icon(), Value);  // as written, quotes and index included
     return;
@@ -182,7 +225,15 @@ INSTANTIATE_TEST_SUITE_P(
         IconCase{"OnlyAMinus", "$F,-", false}, IconCase{"TwoIndices", "$F,1,2", false},
         IconCase{"SpaceBeforeIndex", "$F, 1", false},
         IconCase{"IndexInsideQuotes", "\"$F,1\"", false}, IconCase{"UnclosedQuote", "\"$F", false},
-        IconCase{"QuotesOnly", "\"\"", false}, IconCase{"OnlyAnIndex", ",0", false}),
+        IconCase{"QuotesOnly", "\"\"", false}, IconCase{"OnlyAnIndex", ",0", false},
+        IconCase{"VariableFolder", "%QVICONS%" ICON_SEP "icon.ico", true},
+        IconCase{"VariableFolderCommaIndex", "%QVICONS%" ICON_SEP "icon.ico,-3", true},
+        IconCase{"QuotedVariableFolder", "\"%QVICONS%" ICON_SEP "icon.ico\",2", true},
+        IconCase{"VariableFolderMissingFile", "%QVICONS%" ICON_SEP "missing.ico,1", false},
+        IconCase{"UnknownVariable", "%QVNOSUCHVAR%" ICON_SEP "icon.ico", false},
+        IconCase{"SystemVariable", "%SystemRoot%\\System32\\shell32.dll,-3", false, true},
+        IconCase{"BareSystemFile", "shell32.dll,3", false, true},
+        IconCase{"BareMissingFile", "qvnosuchfile.dll,3", false}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 // --- extension
