@@ -239,6 +239,14 @@ struct TfmMainMessages {
         break;
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(Form->FFont);
+      case WM_NEXTDLGCTL: {
+        // As a dialog takes it: a control in WParam when LParam says so, else the next (WParam
+        // zero) or the previous tab stop from the focus.
+        HWND Next = LOWORD(LParam) != 0 ? reinterpret_cast<HWND>(WParam)
+                                        : GetNextDlgTabItem(Wnd, GetFocus(), WParam != 0);
+        if (Next != nullptr) SetFocus(Next);
+        return 0;
+      }
       case WM_ACTIVATE:
         // Back to the control that had the focus, as a dialog does.
         if (LOWORD(WParam) == WA_INACTIVE) {
@@ -564,7 +572,14 @@ void TfmMain::SetColumnWidth(int AColumn, int AWidth) {
                MAKELPARAM(AWidth, 0));
 }
 
-void TfmMain::SetApplyEnabled(bool AEnabled) { EnableWindow(btApply, AEnabled ? TRUE : FALSE); }
+void TfmMain::SetApplyEnabled(bool AEnabled) { EnableControl(btApply, AEnabled); }
+
+void TfmMain::EnableControl(HWND AControl, bool AEnabled) {
+  // A disabled control loses the focus to no one, and the keyboard would reach nothing until
+  // the mouse is used: the focus moves on first, as in a dialog.
+  if (!AEnabled && GetFocus() == AControl) SendMessageW(FHandle, WM_NEXTDLGCTL, 0, FALSE);
+  EnableWindow(AControl, AEnabled ? TRUE : FALSE);
+}
 
 void TfmMain::SetRowCommandsEnabled(bool AEnabled) {
   const UINT State = MF_BYCOMMAND | (AEnabled ? MF_ENABLED : MF_GRAYED);

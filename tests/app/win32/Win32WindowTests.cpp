@@ -812,6 +812,54 @@ TEST_F(Win32WindowTest, ReturnClicksTheFocusedButton) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+// A key pressed and released as the system hands it to the program's loop, which passes it
+// through the dialog manager first: to the focused control, or, when no control has the focus,
+// to the active window as a system key.
+void PressKey(const TfmMain& Form, WPARAM Key) {
+  for (const bool Down : {true, false}) {
+    MSG Msg{};
+    Msg.hwnd = GetFocus();
+    Msg.message = Down ? WM_KEYDOWN : WM_KEYUP;
+    if (Msg.hwnd == nullptr) {
+      Msg.hwnd = GetActiveWindow();
+      Msg.message = Down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    }
+    Msg.wParam = Key;
+    // A repeat count of one; a release has its previous-state and transition bits set.
+    Msg.lParam = Down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    if (Msg.hwnd == nullptr || Form.Handle() == nullptr) return;
+    if (!IsDialogMessageW(Form.Handle(), &Msg)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    }
+    Pump();
+  }
+}
+
+// Apply disables itself while it has the focus: the focus moves on to the next control, and
+// the keyboard goes on working (the Menu key after it: scripts/windows-e2e.sh, with real keys).
+TEST_F(Win32WindowTest, TheKeyboardWorksOnAfterAKeyboardApply) {
+  TfmMain Form;
+  Form.Show(SW_SHOWNORMAL);
+  Form.miAddClick();
+  ASSERT_TRUE(ApplyEnabled(Form));
+  SetFocus(Form.btClose);
+  PressKey(Form, VK_TAB);
+  PressKey(Form, VK_TAB);
+  ASSERT_EQ(GetFocus(), Form.btApply);
+
+  PressKey(Form, VK_SPACE);
+  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}})) << "Space on Apply";
+  EXPECT_FALSE(ApplyEnabled(Form));
+  EXPECT_EQ(GetFocus(), Form.lwMenuItems) << "the next tab stop after Apply";
+
+  PressKey(Form, VK_TAB);
+  EXPECT_EQ(GetFocus(), Form.btClose) << "Tab";
+  PressKey(Form, VK_RETURN);
+  EXPECT_EQ(Form.Handle(), nullptr) << "Return clicks Close";
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
 TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
