@@ -285,14 +285,26 @@ TfmMain::TfmMain() {
   FLogic = new TMainFormLogic(&FComponents, *this);
   ContextMenu = FLogic->ContextMenu();
   odIcon = FLogic->odIcon();
-  CreateForm();
+  try {
+    CreateForm();
+  } catch (...) {
+    // No destructor runs for a constructor that throws: what the form made so far goes here, the
+    // window first, whose procedure would otherwise reach this object after it is gone.
+    ReleaseForm();
+    throw;
+  }
   Guard([this] { FormCreate(); });
 }
 
-TfmMain::~TfmMain() {
+TfmMain::~TfmMain() { ReleaseForm(); }
+
+void TfmMain::ReleaseForm() noexcept {
+  // Destroying the window takes its pointer to this object (WM_NCDESTROY) and its controls.
   if (FHandle != nullptr) DestroyWindow(FHandle);
   if (pmMenuItems != nullptr) DestroyMenu(pmMenuItems);
+  pmMenuItems = nullptr;
   if (FFont != nullptr) DeleteObject(FFont);
+  FFont = nullptr;
 }
 
 void TfmMain::Show(int ACmdShow) {

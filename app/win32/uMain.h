@@ -92,6 +92,8 @@ class TfmMain : private TMainFormView {
   void CloseForm() override;
 
   void CreateForm();
+  // Destroys the window, the menu and the font, as far as they were made.
+  void ReleaseForm() noexcept;
   // Enables or disables a control of the window; a disabled one passes the focus on.
   void EnableControl(HWND__* AControl, bool AEnabled);
   // Opens pmMenuItems at a screen point; X and Y of -1 place it at the selected row.

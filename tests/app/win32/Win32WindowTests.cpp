@@ -860,6 +860,45 @@ TEST_F(Win32WindowTest, TheKeyboardWorksOnAfterAKeyboardApply) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+// The panel's class, made to refuse every window, so that the form's controls cannot be made.
+struct RefusingPanel {
+  static inline HWND Form = nullptr;
+  static inline HFONT Font = nullptr;
+
+  static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_NCCREATE) {
+      Form = reinterpret_cast<const CREATESTRUCTW*>(LParam)->hwndParent;
+      Font = reinterpret_cast<HFONT>(SendMessageW(Form, WM_GETFONT, 0, 0));
+      return FALSE;
+    }
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  }
+};
+
+TEST_F(Win32WindowTest, AFormThatCannotBeMadeReleasesItsWindowAndFont) {
+  const HINSTANCE Instance = GetModuleHandleW(nullptr);
+  // In place of the panel class a form of this process may have registered.
+  UnregisterClassW(L"TPanel", Instance);
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof(Class);
+  Class.hInstance = Instance;
+  Class.lpfnWndProc = RefusingPanel::Proc;
+  Class.lpszClassName = L"TPanel";
+  ASSERT_NE(RegisterClassExW(&Class), 0);
+
+  EXPECT_THROW({ TfmMain Form; }, Exception);
+  UnregisterClassW(L"TPanel", Instance);
+  ASSERT_NE(RefusingPanel::Form, nullptr) << "the panel was not asked for";
+  EXPECT_FALSE(IsWindow(RefusingPanel::Form)) << "the window outlives its form";
+  ASSERT_NE(RefusingPanel::Font, nullptr);
+  EXPECT_EQ(GetObjectType(RefusingPanel::Font), 0u) << "the font is not released";
+
+  // A form made afterwards gets the panel class it registers itself.
+  TfmMain Form;
+  EXPECT_NE(Form.Handle(), nullptr);
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
 TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
