@@ -1,6 +1,7 @@
 // The system's own dialogs behind the dialog service, shown for real and finished from a second
-// thread that finds each dialog by its caption, reads it back and presses its buttons. The
-// executable carries the application's manifest (common controls 6), as the program does.
+// thread that finds each dialog by its caption, reads it back and presses its buttons
+// (tests/windows/DialogsDriver.h). The executable carries the application's manifest (common
+// controls 6), as the program does.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -8,14 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "component/uBase.h"
@@ -23,23 +20,13 @@
 #include "platform/DialogsWin32.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "tests/windows/DialogsDriver.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-std::wstring TextOf(HWND Window) {
-  std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-  Text.resize(
-      static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
-  return Text;
-}
-
-std::wstring ClassOf(HWND Window) {
-  wchar_t Name[64] = {};
-  GetClassNameW(Window, Name, 64);
-  return Name;
-}
+using quorvane::test::ClassOf;
+using quorvane::test::DialogDriver;
+using quorvane::test::TextOf;
 
 std::wstring ToWin(const WideString& Text) { return std::wstring(Text.begin(), Text.end()); }
 
@@ -78,77 +65,6 @@ void Press(HWND Dialog, HWND Button) {
 void Type(HWND Edit, const std::wstring& Keys) {
   for (const wchar_t Key : Keys) SendMessageW(Edit, WM_CHAR, Key, 1);
 }
-
-// Acts on the dialog that the test's thread shows next: a second thread waits until a visible
-// dialog window of the test's thread has the caption, then runs Act on it. If the dialog is
-// still open after Act, it is cancelled, so that a failing test ends instead of hanging.
-class DialogDriver {
- public:
-  DialogDriver(std::wstring Caption, std::function<void(HWND)> Act)
-      : FOwner(GetCurrentThreadId()),
-        FCaption(std::move(Caption)),
-        FAct(std::move(Act)),
-        FWorker([this] { Run(); }) {}
-  DialogDriver(const DialogDriver&) = delete;
-  DialogDriver& operator=(const DialogDriver&) = delete;
-  ~DialogDriver() { FWorker.join(); }
-
-  // Whether the dialog was found, as a check of the test thread (after the dialog returned).
-  [[nodiscard]] bool Found() const noexcept { return FFound; }
-
- private:
-  struct Search {
-    const std::wstring* Caption;
-    HWND Found;
-  };
-
-  static BOOL CALLBACK Match(HWND Window, LPARAM Param) {
-    auto& Wanted = *reinterpret_cast<Search*>(Param);
-    if (!IsWindowVisible(Window) || ClassOf(Window) != L"#32770") return TRUE;
-    if (TextOf(Window) != *Wanted.Caption) return TRUE;
-    Wanted.Found = Window;
-    return FALSE;
-  }
-
-  [[nodiscard]] HWND Find() const {
-    Search S{&FCaption, nullptr};
-    EnumThreadWindows(FOwner, Match, reinterpret_cast<LPARAM>(&S));
-    return S.Found;
-  }
-
-  void Run() {
-    HWND Dialog = nullptr;
-    for (auto Deadline = std::chrono::steady_clock::now() + 30s;
-         Dialog == nullptr && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(20ms)) {
-      Dialog = Find();
-    }
-    if (Dialog == nullptr) return;
-    FFound = true;
-    FAct(Dialog);
-    for (auto Deadline = std::chrono::steady_clock::now() + 10s;
-         IsWindow(Dialog) && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(20ms)) {
-    }
-    // Still open: cancel it, and any box it opened over itself, until it has gone.
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s;
-         IsWindow(Dialog) && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(200ms)) {
-      EnumThreadWindows(FOwner, CancelDialog, 0);
-    }
-  }
-
-  static BOOL CALLBACK CancelDialog(HWND Window, LPARAM) {
-    if (ClassOf(Window) == L"#32770") PostMessageW(Window, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
-
-  DWORD FOwner;
-  std::wstring FCaption;
-  std::function<void(HWND)> FAct;
-  std::atomic<bool> FFound{false};
-  std::thread FWorker;
-};
 
 // The task dialog exists only in the common controls 6, which the manifest asks for: the
 // process's activation context sends comctl32 to that assembly.
