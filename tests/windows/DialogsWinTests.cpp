@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -66,15 +68,42 @@ void Type(HWND Edit, const std::wstring& Keys) {
   for (const wchar_t Key : Keys) SendMessageW(Edit, WM_CHAR, Key, 1);
 }
 
+// The lower-case names of the DLLs this program imports, read from its own import table.
+std::vector<std::string> ImportedDlls() {
+  const auto* Base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+  const auto* Dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base);
+  const auto* Nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(Base + Dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& Table =
+      Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> Names;
+  if (Table.VirtualAddress == 0) return Names;
+  for (auto* Entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(Base + Table.VirtualAddress);
+       Entry->Name != 0; ++Entry) {
+    std::string Name(reinterpret_cast<const char*>(Base + Entry->Name));
+    for (char& C : Name) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    Names.push_back(Name);
+  }
+  return Names;
+}
+
+// The platform finds the task dialog in the comctl32 that the process has loaded, never loading
+// it by a bare name: it imports comctl32 itself, so that every host of its dialogs has it.
+TEST(NativeDialogs, ThePlatformImportsTheCommonControls) {
+  const std::vector<std::string> Names = ImportedDlls();
+  ASSERT_FALSE(Names.empty()) << "no import table read";
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "comctl32.dll"), Names.end());
+}
+
 // The task dialog exists only in the common controls 6, which the manifest asks for: the
-// process's activation context sends comctl32 to that assembly.
+// process's activation context sends comctl32 to that assembly, and the comctl32 loaded before
+// any dialog is that one.
 TEST(NativeDialogs, TheTestsRunWithTheCommonControls6OfTheManifest) {
   ACTCTX_SECTION_KEYED_DATA Redirection{};
   Redirection.cbSize = sizeof(Redirection);
   EXPECT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
                                        L"comctl32.dll", &Redirection));
-  const HMODULE Module = LoadLibraryW(L"comctl32.dll");
-  ASSERT_NE(Module, nullptr);
+  const HMODULE Module = GetModuleHandleW(L"comctl32.dll");
+  ASSERT_NE(Module, nullptr) << "comctl32 is not loaded before the first dialog";
   std::wstring Path(MAX_PATH, L'\0');
   Path.resize(GetModuleFileNameW(Module, Path.data(), MAX_PATH));
   CharLowerW(Path.data());
