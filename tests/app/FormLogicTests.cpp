@@ -448,8 +448,74 @@ TEST_F(FormLogicTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
   EXPECT_EQ(Dialogs.OpenFiles[1].FileName, Old);
   EXPECT_EQ(Dialogs.OpenFiles[0].Filter, u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
   EXPECT_EQ(Dialogs.OpenFiles[0].FilterIndex, 1);
-  EXPECT_EQ(Dialogs.OpenFiles[0].Options, Logic.odIcon()->Options());
+  EXPECT_EQ(Dialogs.OpenFiles[0].Options,
+            TOpenOptions{ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
+                         ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
+                         ofEnableSizing | ofDontAddToRecent});
   EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// The dialog takes a file name; the icon column may hold a location with quotes and an index.
+TEST_F(FormLogicTest, IconDialogStartsAtTheFileOfAnIconLocation) {
+  const WideString Icon = MakeFile("tool.ico");
+  const WideString Comma = MakeFile("tool,3");
+  struct Case {
+    WideString Location;
+    WideString Preset;
+  };
+  const Case Cases[] = {
+      {u"\"" + Icon + u"\",3", Icon},
+      {Icon + u",-3", Icon},
+      {u"\"" + Icon + u"\"", Icon},
+      {Comma, Comma},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(WideToUtf8(C.Location));
+    View.List = {{u"Open", u"Open", u"run", C.Location}};
+    View.Select(0);
+    Dialogs.OpenFiles.clear();
+    Dialogs.Script(std::nullopt);
+    Run(&TMainFormLogic::miEditIconClick);
+    ASSERT_EQ(Dialogs.OpenFiles.size(), 1u);
+    EXPECT_EQ(Dialogs.OpenFiles[0].FileName, C.Preset);
+    EXPECT_EQ(View.List[0].Icon, C.Location) << "cancelled: the location stays";
+  }
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+TEST_F(FormLogicTest, IconLocationFileIsTheFileWithoutQuotesAndIndex) {
+  const WideString Icon = MakeFile("tool.ico");
+  // A file name may hold a comma and digits: an existing one is taken whole.
+  const WideString Comma = MakeFile("tool,3");
+  const WideString Gone = Comma.substr(0, Comma.size() - 6) + u"gone,3";
+  struct Case {
+    WideString Location;
+    WideString File;
+  };
+  const Case Cases[] = {
+      {Icon, Icon},
+      {u"\"" + Icon + u"\",3", Icon},
+      {u"\"" + Icon + u"\"", Icon},
+      {Icon + u",-3", Icon},
+      {Icon + u",12", Icon},
+      {u"%SystemRoot%\\System32\\shell32.dll,-3", u"%SystemRoot%\\System32\\shell32.dll"},
+      {Comma, Comma},
+      {u"\"" + Comma + u"\"", Comma},
+      {Gone, Gone.substr(0, Gone.size() - 2)},
+      // Not an index: an optional minus and decimal digits only, at least one digit.
+      {Icon + u",", Icon + u","},
+      {Icon + u",-", Icon + u",-"},
+      {Icon + u",+3", Icon + u",+3"},
+      {Icon + u", 3", Icon + u", 3"},
+      {Icon + u",3a", Icon + u",3a"},
+      {u"\"" + Icon + u",3\"", Icon + u",3"},
+      {u"", u""},
+      {u"\"", u"\""},
+      {u"\"\"", u""},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(IconLocationFile(C.Location), C.File) << WideToUtf8(C.Location);
+  }
 }
 
 // The row commands are disabled without a selected row; run anyway, they change nothing.

@@ -20,6 +20,7 @@
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/windows/DialogsDriver.h"
 
 namespace {
 
@@ -150,7 +151,8 @@ class ClassesRootOfItsOwn {
   HKEY FKey = nullptr;
 };
 
-class Win32WindowTest : public testing::Test {
+// A classes root and a folder of files of the test's own.
+class Win32WindowEnvironment : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -159,10 +161,7 @@ class Win32WindowTest : public testing::Test {
 
   WideString MakeFile(const char* Name) { return Files.MakeFile(Name); }
 
-  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
-
   ClassesRootOfItsOwn Root;
-  FakeDialogs Dialogs;
 
  private:
   static std::filesystem::path FolderName() {
@@ -172,6 +171,14 @@ class Win32WindowTest : public testing::Test {
   }
 
   quorvane::test::FilesOfItsOwn Files{FolderName()};
+};
+
+// The window with the recording dialogs.
+class Win32WindowTest : public Win32WindowEnvironment {
+ protected:
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
+
+  FakeDialogs Dialogs;
 };
 
 TEST_F(Win32WindowTest, EmptyRegistryGivesEmptyListAndApplyDisabled) {
@@ -897,6 +904,37 @@ TEST_F(Win32WindowTest, AFormThatCannotBeMadeReleasesItsWindowAndFont) {
   TfmMain Form;
   EXPECT_NE(Form.Handle(), nullptr);
   EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// The window with the system's own dialogs.
+class Win32SystemDialogTest : public Win32WindowEnvironment {};
+
+// The system's open-file dialog takes a file name: preset with a quoted icon location it shows a
+// name no file can have, and confirming it fails.
+TEST_F(Win32SystemDialogTest, IconDialogOfAnIconLocationConfirmsTheLocationsFile) {
+  const WideString Icon = MakeFile("tool.ico");
+  Seed({{u"Open", u"Open", u"run", u"\"" + Icon + u"\",3"}});
+  TfmMain Form;
+  Form.Show(SW_SHOWNORMAL);
+  Select(Form, 0);
+  std::wstring Shown;
+  bool Found = false;
+  {
+    quorvane::test::DialogDriver Driver(L"", [&Shown](HWND Dialog) {
+      // The file name box: cmb13 of <dlgs.h> in the Explorer-style dialog, else edt1.
+      for (const int Id : {0x47c, 0x480}) {
+        const HWND Box = GetDlgItem(Dialog, Id);
+        if (Box != nullptr && Shown.empty()) Shown = quorvane::test::TextOf(Box);
+      }
+      PostMessageW(Dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(TfmMain::miEditIcon, 0), 0);
+    Found = Driver.Found();
+  }
+  ASSERT_TRUE(Found) << "no dialog opened";
+  EXPECT_EQ(Shown.find_first_of(L"\","), std::wstring::npos) << WideToUtf8(Wide(Shown));
+  EXPECT_NE(Shown.find(L"tool.ico"), std::wstring::npos) << WideToUtf8(Wide(Shown));
+  EXPECT_EQ(Rows(Form)[0].Icon, Icon) << "confirmed";
 }
 
 TEST_F(Win32WindowTest, CloseClosesTheWindow) {
