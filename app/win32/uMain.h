@@ -27,6 +27,8 @@ class TfmMain : private TMainFormView {
   void Show(int ACmdShow);
   // The window's handle; nullptr once it is closed.
   [[nodiscard]] HWND__* Handle() const noexcept { return FHandle; }
+  // The window as its form logic sees it: the list and the buttons (app/FormLogic.h).
+  [[nodiscard]] TMainFormView& FormView() noexcept { return *this; }
 
   // The handlers, run by the form logic; the window calls each inside the guard that hands
   // exceptions to the application.

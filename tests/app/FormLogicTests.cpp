@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -15,7 +16,9 @@
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
 #include "tests/app/Entries.h"
+#include "tests/app/FakeList.h"
 #include "tests/app/Fixture.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
@@ -23,85 +26,8 @@ namespace {
 
 using Rows = std::vector<TListRow>;
 
-// A list as a window's list behaves: it reports every change of its rows to the form, keeps
-// the selection on its row, and runs a click of Refresh through the guard.
-class FakeList final : public TMainFormView {
- public:
-  int RowCount() const override { return static_cast<int>(List.size()); }
-  WideString RowText(int ARow, TListColumn AColumn) const override {
-    const TListRow& Row = List.at(static_cast<std::size_t>(ARow));
-    switch (AColumn) {
-      case lcName:
-        return Row.Name;
-      case lcCaption:
-        return Row.Caption;
-      case lcCommand:
-        return Row.Command;
-      case lcIcon:
-        return Row.Icon;
-    }
-    return {};
-  }
-  void SetRowText(int ARow, TListColumn AColumn, const WideString& AText) override {
-    TListRow& Row = List.at(static_cast<std::size_t>(ARow));
-    WideString* Texts[] = {&Row.Name, &Row.Caption, &Row.Command, &Row.Icon};
-    *Texts[AColumn] = AText;
-    Report();
-  }
-  void ClearRows() override {
-    List.clear();
-    Selected = -1;
-    Report();
-  }
-  void AppendRows(const std::vector<TListRow>& ARows) override {
-    List.insert(List.end(), ARows.begin(), ARows.end());
-    Report();
-  }
-  void DeleteRow(int ARow) override {
-    List.erase(List.begin() + ARow);
-    Selected = -1;
-    Report();
-  }
-  int SelectedRow() const override { return Selected; }
-  int ListInnerWidth() const override { return InnerWidth; }
-  int ScrollBarWidth() const override { return ScrollBar; }
-  void SetColumnWidth(int AColumn, int AWidth) override { Widths.push_back({AColumn, AWidth}); }
-  void SetApplyEnabled(bool AEnabled) override { ApplyEnabled = AEnabled; }
-  void SetRowCommandsEnabled(bool AEnabled) override { RowCommands = AEnabled; }
-  void ClickRefresh() override {
-    ++RefreshClicks;
-    quorvane::app::Guard([this] { Logic->btRefreshClick(); });
-  }
-  void CloseForm() override { Closed = true; }
-
-  // Selects a row as the user would: the list reports it.
-  void Select(int ARow) {
-    Selected = ARow;
-    Report();
-  }
-
-  struct Width {
-    int Column;
-    int Pixels;
-    friend bool operator==(const Width&, const Width&) = default;
-  };
-
-  TMainFormLogic* Logic = nullptr;
-  Rows List;
-  int Selected = -1;
-  int InnerWidth = 397;
-  int ScrollBar = 17;
-  std::vector<Width> Widths;
-  bool ApplyEnabled = true;  // as a new button is
-  std::optional<bool> RowCommands;
-  int RefreshClicks = 0;
-  bool Closed = false;
-
- private:
-  void Report() {
-    if (Logic != nullptr) Logic->lwMenuItemsChange();
-  }
-};
+using quorvane::test::FakeList;
+using quorvane::test::ViewContract;
 
 class FormLogicTest : public testing::Test {
  protected:
@@ -532,5 +458,49 @@ TEST_F(FormLogicTest, RowCommandsWithoutASelectedRowDoNothing) {
   EXPECT_TRUE(Dialogs.OpenFiles.empty());
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
+
+// The fake list held to the contract of the windows' views, so that what the tests above find
+// with it holds for the windows too.
+class FakeListUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  FakeListUnderTest() {
+    List.Logic = &Logic;
+    Logic.ContextMenu()->SetExt(ShortString(FExt));
+    Logic.FormCreate();
+  }
+
+  TMainFormView& View() override { return List; }
+  WideString Ext() const override { return FExt; }
+  void UserSelects(int ARow) override { List.Select(ARow); }
+  Rows ShownRows() const override { return List.List; }
+  int ShownSelection() const override { return List.Selected; }
+  int ShownColumnWidth(int AColumn) const override {
+    for (auto I = List.Widths.rbegin(); I != List.Widths.rend(); ++I) {
+      if (I->Column == AColumn) return I->Pixels;
+    }
+    return 0;
+  }
+  int ToolkitScrollBarWidth() const override { return List.ScrollBar; }
+  bool ApplyEnabled() const override { return List.ApplyEnabled; }
+  std::vector<bool> MenuItemsEnabled() const override {
+    const bool Row = List.RowCommands.value_or(true);
+    return {true, Row, Row, Row, Row};
+  }
+  bool Closed() const override { return List.Closed; }
+
+ private:
+  TestRegistry Registry;
+  WideString FExt = Registry.UniqueName(u"view");
+  FakeList List;
+  TMainFormLogic Logic{nullptr, List};
+};
+
+INSTANTIATE_TEST_SUITE_P(Fake, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "FakeList",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<FakeListUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
 #include "tests/app/QtEnvironment.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
@@ -35,6 +36,7 @@ using quorvane::test::PlantUnreadableEntry;
 using quorvane::test::Seed;
 using quorvane::test::Stored;
 using quorvane::test::StoredCaption;
+using quorvane::test::ViewContract;
 
 WideString W(const QString& Text) { return Text.toStdU16String(); }
 
@@ -606,5 +608,60 @@ TEST_F(MainWindowTest, CloseClosesTheWindow) {
   Form.btClose->click();
   EXPECT_FALSE(Form.isVisible());
 }
+
+// The window held to the contract of the form logic's views (tests/app/ViewContract.h).
+class QtWindowUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  QtWindowUnderTest() {
+    Form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  }
+
+  TMainFormView& View() override { return Form.FormView(); }
+  WideString Ext() const override { return u"pas"; }
+  void UserSelects(int ARow) override {
+    if (ARow < 0) {
+      Form.lwMenuItems->clearSelection();
+    } else {
+      Select(Form, ARow);
+    }
+  }
+  std::vector<TListRow> ShownRows() const override { return Rows(Form); }
+  int ShownSelection() const override {
+    const QList<QTreeWidgetItem*> Selected = Form.lwMenuItems->selectedItems();
+    if (Selected.isEmpty()) return -1;
+    EXPECT_EQ(Selected.size(), 1);
+    return Form.lwMenuItems->indexOfTopLevelItem(Selected.front());
+  }
+  int ShownColumnWidth(int AColumn) const override {
+    return Form.lwMenuItems->header()->sectionSize(AColumn);
+  }
+  int ToolkitScrollBarWidth() const override {
+    return Form.lwMenuItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                  Form.lwMenuItems);
+  }
+  bool ApplyEnabled() const override { return Form.btApply->isEnabled(); }
+  std::vector<bool> MenuItemsEnabled() const override {
+    std::vector<bool> Enabled;
+    for (const QAction* Item :
+         {Form.miAdd, Form.miDelete, Form.miEditCaption, Form.miEditCommand, Form.miEditIcon}) {
+      Enabled.push_back(Item->isEnabled());
+    }
+    return Enabled;
+  }
+  bool Closed() const override { return !Form.isVisible(); }
+
+ private:
+  TestRegistry Registry;
+  TfmMain Form;
+};
+
+INSTANTIATE_TEST_SUITE_P(Qt, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "QtWindow",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<QtWindowUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace

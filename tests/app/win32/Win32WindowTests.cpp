@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -19,6 +20,7 @@
 #include "platform/Dialogs.h"
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/windows/DialogsDriver.h"
 
@@ -29,6 +31,7 @@ using quorvane::test::PlantUnreadableEntry;
 using quorvane::test::Seed;
 using quorvane::test::Stored;
 using quorvane::test::StoredCaption;
+using quorvane::test::ViewContract;
 
 const wchar_t* Win(const WideString& Text) {
   return reinterpret_cast<const wchar_t*>(Text.c_str());
@@ -946,5 +949,57 @@ TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   EXPECT_EQ(Form.Handle(), nullptr);
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
+
+// The window held to the contract of the form logic's views (tests/app/ViewContract.h).
+class Win32WindowUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  Win32WindowUnderTest() { Form.Show(SW_SHOWNORMAL); }
+
+  TMainFormView& View() override { return Form.FormView(); }
+  WideString Ext() const override { return u"pas"; }
+  void UserSelects(int ARow) override {
+    if (ARow < 0) {
+      Deselect(Form);
+    } else {
+      Select(Form, ARow);
+    }
+  }
+  std::vector<TListRow> ShownRows() const override { return Rows(Form); }
+  int ShownSelection() const override { return Selected(Form); }
+  int ShownColumnWidth(int AColumn) const override {
+    return static_cast<int>(
+        SendMessageW(Form.lwMenuItems, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(AColumn), 0));
+  }
+  int ToolkitScrollBarWidth() const override { return GetSystemMetrics(SM_CXVSCROLL); }
+  bool ApplyEnabled() const override { return ::ApplyEnabled(Form); }
+  std::vector<bool> MenuItemsEnabled() const override {
+    std::vector<bool> Enabled;
+    for (const unsigned Id : {TfmMain::miAdd, TfmMain::miDelete, TfmMain::miEditCaption,
+                              TfmMain::miEditCommand, TfmMain::miEditIcon}) {
+      const UINT State = GetMenuState(Form.pmMenuItems, Id, MF_BYCOMMAND);
+      Enabled.push_back(State != static_cast<UINT>(-1) && (State & (MF_GRAYED | MF_DISABLED)) == 0);
+    }
+    return Enabled;
+  }
+  bool Closed() const override { return Form.Handle() == nullptr; }
+
+ private:
+  static bool CommonControls() {
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    return InitCommonControlsEx(&Controls) != FALSE;
+  }
+
+  bool FControls = CommonControls();
+  ClassesRootOfItsOwn Root;
+  TfmMain Form;
+};
+
+INSTANTIATE_TEST_SUITE_P(Win32, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "Win32Window",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<Win32WindowUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace
