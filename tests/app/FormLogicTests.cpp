@@ -249,8 +249,15 @@ TEST_P(LogicRefusedRowTest, ApplyStopsAtTheRowAndSavesNothing) {
   ExpectOneError(GetParam().IconGone ? GetParam().Message + Icon + u"\"" : GetParam().Message);
   EXPECT_EQ(StoredCaption(u"Build"), u"old") << "the rows before the refused one are not saved";
   EXPECT_TRUE(View.ApplyEnabled);
-  EXPECT_EQ(Logic.ContextMenu()->Items().Count(), 2)
+  ASSERT_EQ(Logic.ContextMenu()->Items().Count(), 2)
       << "the entries built so far, the failing one too";
+  const TContextMenuItem& Failing = *Logic.ContextMenu()->Items()[1];
+  if (GetParam().IconGone) {
+    EXPECT_EQ(Failing.Name(), GetParam().Name) << "the name is set before the icon";
+  } else {
+    EXPECT_NE(Failing.Name(), GetParam().Name) << "a refused name is not taken";
+  }
+  EXPECT_EQ(Failing.Icon(), u"") << "nor a refused icon";
   EXPECT_EQ(View.List, Before) << "Apply never changes the list";
 }
 

@@ -199,6 +199,7 @@ TEST_P(ViewContract, ClickRefreshRunsRefreshInsideTheViewsGuard) {
   EXPECT_NO_THROW(View.ClickRefresh());
   ExpectOneError(Dialogs, u"Ung\u00fcltiger Datentyp f\u00fcr ''");
   EXPECT_EQ(Under->ShownRows(), Before);
+  EXPECT_FALSE(Under->Closed()) << "the window stays";
 }
 
 TEST_P(ViewContract, CloseFormClosesTheWindow) {
