@@ -110,7 +110,7 @@ TEST_F(FormLogicTest, FormCreateSizesTheColumnsEquallyAndClicksRefresh) {
   };
   // Rounded toward zero; the scroll bar comes off whether shown or not.
   const Case Cases[] = {{397, 17, 95}, {399, 17, 95}, {400, 16, 96}, {401, 0, 100}};
-  Seed({{u"Open", u"Open", u"ide %1", u""}});
+  Seed({{u"Open", u"Open", u"qvedit %1", u""}});
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Inner);
     View.InnerWidth = C.Inner;
@@ -140,16 +140,16 @@ TEST_F(FormLogicTest, FailingFirstRefreshIsShownAndLeavesAnEmptyListWithApplyEna
 
 TEST_F(FormLogicTest, RefreshReplacesTheRowsWithTheStoredEntriesAndDisablesApply) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed({{u"Open", u"&Open \u00e9", u"\"ide.exe\" \"%1\"", Icon},
-        {u"compile", u"Compile", u"fpc %1"}});
+  Seed({{u"Open", u"&Open \u00e9", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1"}});
   View.List = {{u"Old"}, {u"Older"}};
   View.Select(1);
   ASSERT_TRUE(View.ApplyEnabled);
   Run(&TMainFormLogic::btRefreshClick);
   EXPECT_EQ(View.List, Stored());
   // In the registry's order, which ignores letter case.
-  EXPECT_EQ(View.List, (Rows{{u"compile", u"Compile", u"fpc %1", u""},
-                             {u"Open", u"&Open \u00e9", u"\"ide.exe\" \"%1\"", Icon}}));
+  EXPECT_EQ(View.List, (Rows{{u"compile", u"Compile", u"pascomp %1", u""},
+                             {u"Open", u"&Open \u00e9", u"\"qvedit.exe\" \"%1\"", Icon}}));
   EXPECT_EQ(View.Selected, -1);
   EXPECT_FALSE(View.ApplyEnabled) << "after the list's own reports";
   EXPECT_TRUE(Dialogs.Errors.empty());
@@ -158,7 +158,7 @@ TEST_F(FormLogicTest, RefreshReplacesTheRowsWithTheStoredEntriesAndDisablesApply
 class LogicFailingRefreshTest : public FormLogicTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(LogicFailingRefreshTest, KeepsTheRowsAndTheApplyState) {
-  Seed({{u"Build", u"Build", u"make"}});
+  Seed({{u"Build", u"Build", u"bldtool"}});
   Run(&TMainFormLogic::btRefreshClick);
   View.ApplyEnabled = GetParam();
   const Rows Before = View.List;
@@ -178,12 +178,12 @@ TEST_F(FormLogicTest, ApplyWritesTheRowsInOrderAndDisablesApply) {
   const WideString Icon = MakeFile("tool.ico");
   // A caption longer than a short text holds is cut after 255 bytes.
   const WideString Long(300, u'c');
-  View.List = {{u"Build", Long, u"make all", Icon}, {u"Open", u"Open", u"ide %1", u""}};
+  View.List = {{u"Build", Long, u"bldtool all", Icon}, {u"Open", u"Open", u"qvedit %1", u""}};
   Logic.ContextMenu()->Items().Add()->SetName(u"Stale");
   Run(&TMainFormLogic::btApplyClick);
   EXPECT_TRUE(Dialogs.Errors.empty());
-  EXPECT_EQ(Stored(), (Rows{{u"Build", Long.substr(0, 255), u"make all", Icon},
-                            {u"Open", u"Open", u"ide %1", u""}}));
+  EXPECT_EQ(Stored(), (Rows{{u"Build", Long.substr(0, 255), u"bldtool all", Icon},
+                            {u"Open", u"Open", u"qvedit %1", u""}}));
   ASSERT_EQ(Logic.ContextMenu()->Items().Count(), 2) << "the old entries are cleared first";
   EXPECT_EQ(Logic.ContextMenu()->Items()[0]->Name(), u"Build");
   EXPECT_FALSE(View.ApplyEnabled);
@@ -211,12 +211,12 @@ TEST_F(FormLogicTest, AddNumbersByRowCountAndTheLaterDuplicateWins) {
 }
 
 TEST_F(FormLogicTest, DeletedRowComesBackAfterApplyAndRefresh) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
+  Seed({{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit"}});
   Run(&TMainFormLogic::btRefreshClick);
   const Rows Before = View.List;
   View.Select(0);
   Run(&TMainFormLogic::miDeleteClick);
-  EXPECT_EQ(View.List, (Rows{{u"Open", u"Open", u"ide"}}));
+  EXPECT_EQ(View.List, (Rows{{u"Open", u"Open", u"qvedit"}}));
   Run(&TMainFormLogic::btApplyClick);
   EXPECT_EQ(Stored(), Before);
   Run(&TMainFormLogic::btRefreshClick);
@@ -237,7 +237,7 @@ class LogicRefusedRowTest : public FormLogicTest,
 
 TEST_P(LogicRefusedRowTest, ApplyStopsAtTheRowAndSavesNothing) {
   const WideString Icon = MakeFile("gone.ico");
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide", Icon}});
+  Seed({{u"Build", u"old", u"bldtool"}, {u"Open", u"Open", u"qvedit", Icon}});
   Run(&TMainFormLogic::btRefreshClick);
   View.List[0].Caption = u"changed";
   View.List[1].Name = GetParam().Name;
@@ -327,7 +327,7 @@ void PrintTo(const EditCase& C, std::ostream* Out) { *Out << C.Label; }
 class LogicEditSubItemTest : public FormLogicTest, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(LogicEditSubItemTest, StoresOnlyAConfirmedNonEmptyValueInTheSelectedRow) {
-  View.List = {{u"Build", u"build caption", u"make"}, {u"Open", u"old caption", u"old command"}};
+  View.List = {{u"Build", u"build caption", u"bldtool"}, {u"Open", u"old caption", u"old command"}};
   View.Select(1);
   const WideString Old = View.RowText(1, GetParam().Column);
   Dialogs.Script(GetParam().Answer);
@@ -342,7 +342,7 @@ TEST_P(LogicEditSubItemTest, StoresOnlyAConfirmedNonEmptyValueInTheSelectedRow) 
   EXPECT_EQ(Call.Request.CancelButton, u"Abbrechen");
   EXPECT_EQ(Call.Preset, Old);
   EXPECT_EQ(View.RowText(1, GetParam().Column), GetParam().Expected);
-  EXPECT_EQ(View.List[0], (TListRow{u"Build", u"build caption", u"make"})) << "other rows stay";
+  EXPECT_EQ(View.List[0], (TListRow{u"Build", u"build caption", u"bldtool"})) << "other rows stay";
   EXPECT_EQ(View.List[1].Name, u"Open");
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
@@ -366,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormLogicTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
   const WideString Old = MakeFile("old.ico");
   const WideString Chosen = MakeFile("new.exe");
-  View.List = {{u"Build"}, {u"Open", u"Open", u"ide", Old}};
+  View.List = {{u"Build"}, {u"Open", u"Open", u"qvedit", Old}};
   View.Select(1);
   Dialogs.Script(std::nullopt);
   Run(&TMainFormLogic::miEditIconClick);
@@ -453,7 +453,7 @@ TEST_F(FormLogicTest, IconLocationFileIsTheFileWithoutQuotesAndIndex) {
 
 // The row commands are disabled without a selected row; run anyway, they change nothing.
 TEST_F(FormLogicTest, RowCommandsWithoutASelectedRowDoNothing) {
-  View.List = {{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}};
+  View.List = {{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit"}};
   const Rows Before = View.List;
   for (void (TMainFormLogic::*Command)() :
        {&TMainFormLogic::miDeleteClick, &TMainFormLogic::miEditCaptionClick,

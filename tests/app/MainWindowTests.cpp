@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, EmptyStoreGivesEmptyListAndApplyDisabled) {
 
 TEST_F(MainWindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed(
-      {{u"Open", u"&Open", u"\"ide.exe\" \"%1\"", Icon}, {u"compile", u"Compile", u"fpc %1", u""}});
+  Seed({{u"Open", u"&Open", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1", u""}});
   TfmMain Form;
   EXPECT_EQ(Rows(Form), Stored());
   ASSERT_EQ(Rows(Form).size(), 2u);
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
 }
 
 TEST_F(MainWindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
-  Seed({{u"Open", u"Open", u"ide %1", u""}});
+  Seed({{u"Open", u"Open", u"qvedit %1", u""}});
   TfmMain Form;
   EXPECT_FALSE(Form.btApply->isEnabled());
   // Focus on the column that RenameInPlace starts from, so that only the rename reports.
@@ -137,12 +137,12 @@ void PrintTo(const RenameCase& C, std::ostream* Out) { *Out << C.Label; }
 class RenameInPlaceTest : public MainWindowTest, public testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameInPlaceTest, EditsOnlyTheName) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   RenameInPlace(Form, 0, GetParam().Typed, GetParam().Finish);
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"ide"}}));
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"qvedit"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(

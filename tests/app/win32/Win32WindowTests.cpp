@@ -190,8 +190,8 @@ TEST_F(Win32WindowTest, EmptyRegistryGivesEmptyListAndApplyDisabled) {
 
 TEST_F(Win32WindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed(
-      {{u"Open", u"&Open", u"\"ide.exe\" \"%1\"", Icon}, {u"compile", u"Compile", u"fpc %1", u""}});
+  Seed({{u"Open", u"&Open", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1", u""}});
   TfmMain Form;
   EXPECT_EQ(Rows(Form), Stored());
   ASSERT_EQ(Rows(Form).size(), 2u);
@@ -201,7 +201,7 @@ TEST_F(Win32WindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
 }
 
 TEST_F(Win32WindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide %1"}});
+  Seed({{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit %1"}});
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
   EXPECT_FALSE(ApplyEnabled(Form));
@@ -224,7 +224,7 @@ TEST_F(Win32WindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
 
 // The popup menu's commands reach their handlers through the window procedure.
 TEST_F(Win32WindowTest, MenuCommandsReachTheirHandlers) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   const auto Command = [&Form](unsigned Id) {
     SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, 0), 0);
@@ -257,11 +257,11 @@ void PrintTo(const RenameCase& C, std::ostream* Out) { *Out << C.Label; }
 class RenameInPlaceTest : public Win32WindowTest, public testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameInPlaceTest, EditsOnlyTheName) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
   RenameInPlace(Form, 0, GetParam().Typed, GetParam().Finish);
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"ide"}}));
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"qvedit"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
