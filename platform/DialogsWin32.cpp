@@ -112,10 +112,15 @@ UINT MessageBoxIcon(TMsgDlgType Type) {
 using TTaskDialogIndirectFunction = HRESULT(WINAPI*)(const TASKDIALOGCONFIG*, int*, int*, BOOL*);
 
 // Only the common controls 6 have the task dialog; a host whose manifest does not ask for them
-// gets version 5, and would not even start if the function were imported.
+// gets version 5, and would not even start if the function were imported. comctl32 itself is
+// imported (InitCommonControlsEx), so it is loaded, in the version the process's manifest chose,
+// and found there: never loaded by a bare name through the search path.
 TTaskDialogIndirectFunction TaskDialogFunction() {
   static const TTaskDialogIndirectFunction Function = []() -> TTaskDialogIndirectFunction {
-    const HMODULE Module = LoadLibraryW(L"comctl32.dll");
+    // The standard controls, which the dialogs are made of.
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&Controls);
+    const HMODULE Module = GetModuleHandleW(L"comctl32.dll");
     if (Module == nullptr) return nullptr;
     const FARPROC Address = GetProcAddress(Module, "TaskDialogIndirect");
     return reinterpret_cast<TTaskDialogIndirectFunction>(reinterpret_cast<void (*)()>(Address));

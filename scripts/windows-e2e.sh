@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Windows program end to end under Wine, as a user meets it: started on a fresh prefix with
 # a real display, its window found by its caption and measured, two rows added and applied with
-# the keyboard and the mouse, the saved entries read back with Wine's reg.exe, a screenshot taken
-# and checked. Without a DISPLAY it starts a private Xvfb.
+# the keyboard and the mouse, the saved entries read back with Wine's reg.exe, a third row added
+# and applied with the keyboard alone, a screenshot taken and checked. Without a DISPLAY it
+# starts a private Xvfb.
 #   windows-e2e.sh <ContextMenu.exe> <work folder, emptied first>
 set -euo pipefail
 [ $# -eq 2 ] || { echo "usage: $0 <ContextMenu.exe> <work folder>" >&2; exit 2; }
@@ -162,6 +163,27 @@ $saved"
 done
 [ "$entries" -eq 2 ] || fail "$entries entries saved, wanted 2:
 $saved"
+
+step "the keyboard after Apply: the Menu key, Tab to Apply, Space, the Menu key again"
+# Apply, clicked with the mouse, took the focus and disabled itself: the focus went on to the
+# list, where the Menu key opens the popup menu.
+open_menu xdotool key Menu
+xdotool key Down Return  # Add
+menu_closed
+sleep 0.3
+xdotool key Tab Tab Tab  # Close, Refresh, Apply
+xdotool key space        # Apply, which disables itself again
+for _ in $(seq 50); do
+  saved=$(wine reg query 'HKCR\.pas\shell' /s </dev/null 2>/dev/null | tr -d '\r') || true
+  grep -qxF 'HKEY_CLASSES_ROOT\.pas\shell\Item3\command' <<<"$saved" && break
+  sleep 0.2
+done
+grep -qxF 'HKEY_CLASSES_ROOT\.pas\shell\Item3\command' <<<"$saved" ||
+  fail "no key .pas\\shell\\Item3 after Tab to Apply and Space; reg.exe gave:
+$saved"
+open_menu xdotool key Menu  # the keyboard still reaches the window
+xdotool key Escape
+menu_closed
 
 step "screenshot"
 sleep 0.5

@@ -21,6 +21,9 @@ class TfmMain : public QWidget, private TMainFormView {
   explicit TfmMain(QWidget* AParent = nullptr);
   ~TfmMain() override;
 
+  // The window as its form logic sees it: the list and the buttons (app/FormLogic.h).
+  [[nodiscard]] TMainFormView& FormView() noexcept { return *this; }
+
   // The handlers, as the form logic runs them; connected to the controls each inside the guard
   // that hands exceptions to the application.
   void FormCreate();

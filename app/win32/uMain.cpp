@@ -239,6 +239,14 @@ struct TfmMainMessages {
         break;
       case WM_GETFONT:
         return reinterpret_cast<LRESULT>(Form->FFont);
+      case WM_NEXTDLGCTL: {
+        // As a dialog takes it: a control in WParam when LParam says so, else the next (WParam
+        // zero) or the previous tab stop from the focus.
+        HWND Next = LOWORD(LParam) != 0 ? reinterpret_cast<HWND>(WParam)
+                                        : GetNextDlgTabItem(Wnd, GetFocus(), WParam != 0);
+        if (Next != nullptr) SetFocus(Next);
+        return 0;
+      }
       case WM_ACTIVATE:
         // Back to the control that had the focus, as a dialog does.
         if (LOWORD(WParam) == WA_INACTIVE) {
@@ -277,14 +285,26 @@ TfmMain::TfmMain() {
   FLogic = new TMainFormLogic(&FComponents, *this);
   ContextMenu = FLogic->ContextMenu();
   odIcon = FLogic->odIcon();
-  CreateForm();
+  try {
+    CreateForm();
+  } catch (...) {
+    // No destructor runs for a constructor that throws: what the form made so far goes here, the
+    // window first, whose procedure would otherwise reach this object after it is gone.
+    ReleaseForm();
+    throw;
+  }
   Guard([this] { FormCreate(); });
 }
 
-TfmMain::~TfmMain() {
+TfmMain::~TfmMain() { ReleaseForm(); }
+
+void TfmMain::ReleaseForm() noexcept {
+  // Destroying the window takes its pointer to this object (WM_NCDESTROY) and its controls.
   if (FHandle != nullptr) DestroyWindow(FHandle);
   if (pmMenuItems != nullptr) DestroyMenu(pmMenuItems);
+  pmMenuItems = nullptr;
   if (FFont != nullptr) DeleteObject(FFont);
+  FFont = nullptr;
 }
 
 void TfmMain::Show(int ACmdShow) {
@@ -564,7 +584,14 @@ void TfmMain::SetColumnWidth(int AColumn, int AWidth) {
                MAKELPARAM(AWidth, 0));
 }
 
-void TfmMain::SetApplyEnabled(bool AEnabled) { EnableWindow(btApply, AEnabled ? TRUE : FALSE); }
+void TfmMain::SetApplyEnabled(bool AEnabled) { EnableControl(btApply, AEnabled); }
+
+void TfmMain::EnableControl(HWND AControl, bool AEnabled) {
+  // A disabled control loses the focus to no one, and the keyboard would reach nothing until
+  // the mouse is used: the focus moves on first, as in a dialog.
+  if (!AEnabled && GetFocus() == AControl) SendMessageW(FHandle, WM_NEXTDLGCTL, 0, FALSE);
+  EnableWindow(AControl, AEnabled ? TRUE : FALSE);
+}
 
 void TfmMain::SetRowCommandsEnabled(bool AEnabled) {
   const UINT State = MF_BYCOMMAND | (AEnabled ? MF_ENABLED : MF_GRAYED);

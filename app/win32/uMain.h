@@ -27,6 +27,8 @@ class TfmMain : private TMainFormView {
   void Show(int ACmdShow);
   // The window's handle; nullptr once it is closed.
   [[nodiscard]] HWND__* Handle() const noexcept { return FHandle; }
+  // The window as its form logic sees it: the list and the buttons (app/FormLogic.h).
+  [[nodiscard]] TMainFormView& FormView() noexcept { return *this; }
 
   // The handlers, run by the form logic; the window calls each inside the guard that hands
   // exceptions to the application.
@@ -92,6 +94,10 @@ class TfmMain : private TMainFormView {
   void CloseForm() override;
 
   void CreateForm();
+  // Destroys the window, the menu and the font, as far as they were made.
+  void ReleaseForm() noexcept;
+  // Enables or disables a control of the window; a disabled one passes the focus on.
+  void EnableControl(HWND__* AControl, bool AEnabled);
   // Opens pmMenuItems at a screen point; X and Y of -1 place it at the selected row.
   void PopupMenuAt(int X, int Y);
   std::intptr_t Notify(const void* AHeader);

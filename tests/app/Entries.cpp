@@ -57,7 +57,7 @@ void PlantUnreadableEntry(const WideString& AName, const WideString& AExt) {
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   ASSERT_TRUE(Reg.OpenKey(EntryKey(AName, AExt) + u"\\command", true));
-  Reg.WriteString(u"", u"cmd");
+  Reg.WriteString(u"", u"runner");
   ASSERT_TRUE(Reg.OpenKey(EntryKey(AName, AExt), false));
   Reg.WriteInteger(u"", 7);
 }

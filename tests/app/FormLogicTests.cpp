@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -15,7 +16,9 @@
 #include "component/uFileCtrls.h"
 #include "platform/Dialogs.h"
 #include "tests/app/Entries.h"
+#include "tests/app/FakeList.h"
 #include "tests/app/Fixture.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
@@ -23,85 +26,8 @@ namespace {
 
 using Rows = std::vector<TListRow>;
 
-// A list as a window's list behaves: it reports every change of its rows to the form, keeps
-// the selection on its row, and runs a click of Refresh through the guard.
-class FakeList final : public TMainFormView {
- public:
-  int RowCount() const override { return static_cast<int>(List.size()); }
-  WideString RowText(int ARow, TListColumn AColumn) const override {
-    const TListRow& Row = List.at(static_cast<std::size_t>(ARow));
-    switch (AColumn) {
-      case lcName:
-        return Row.Name;
-      case lcCaption:
-        return Row.Caption;
-      case lcCommand:
-        return Row.Command;
-      case lcIcon:
-        return Row.Icon;
-    }
-    return {};
-  }
-  void SetRowText(int ARow, TListColumn AColumn, const WideString& AText) override {
-    TListRow& Row = List.at(static_cast<std::size_t>(ARow));
-    WideString* Texts[] = {&Row.Name, &Row.Caption, &Row.Command, &Row.Icon};
-    *Texts[AColumn] = AText;
-    Report();
-  }
-  void ClearRows() override {
-    List.clear();
-    Selected = -1;
-    Report();
-  }
-  void AppendRows(const std::vector<TListRow>& ARows) override {
-    List.insert(List.end(), ARows.begin(), ARows.end());
-    Report();
-  }
-  void DeleteRow(int ARow) override {
-    List.erase(List.begin() + ARow);
-    Selected = -1;
-    Report();
-  }
-  int SelectedRow() const override { return Selected; }
-  int ListInnerWidth() const override { return InnerWidth; }
-  int ScrollBarWidth() const override { return ScrollBar; }
-  void SetColumnWidth(int AColumn, int AWidth) override { Widths.push_back({AColumn, AWidth}); }
-  void SetApplyEnabled(bool AEnabled) override { ApplyEnabled = AEnabled; }
-  void SetRowCommandsEnabled(bool AEnabled) override { RowCommands = AEnabled; }
-  void ClickRefresh() override {
-    ++RefreshClicks;
-    quorvane::app::Guard([this] { Logic->btRefreshClick(); });
-  }
-  void CloseForm() override { Closed = true; }
-
-  // Selects a row as the user would: the list reports it.
-  void Select(int ARow) {
-    Selected = ARow;
-    Report();
-  }
-
-  struct Width {
-    int Column;
-    int Pixels;
-    friend bool operator==(const Width&, const Width&) = default;
-  };
-
-  TMainFormLogic* Logic = nullptr;
-  Rows List;
-  int Selected = -1;
-  int InnerWidth = 397;
-  int ScrollBar = 17;
-  std::vector<Width> Widths;
-  bool ApplyEnabled = true;  // as a new button is
-  std::optional<bool> RowCommands;
-  int RefreshClicks = 0;
-  bool Closed = false;
-
- private:
-  void Report() {
-    if (Logic != nullptr) Logic->lwMenuItemsChange();
-  }
-};
+using quorvane::test::FakeList;
+using quorvane::test::ViewContract;
 
 class FormLogicTest : public testing::Test {
  protected:
@@ -184,7 +110,7 @@ TEST_F(FormLogicTest, FormCreateSizesTheColumnsEquallyAndClicksRefresh) {
   };
   // Rounded toward zero; the scroll bar comes off whether shown or not.
   const Case Cases[] = {{397, 17, 95}, {399, 17, 95}, {400, 16, 96}, {401, 0, 100}};
-  Seed({{u"Open", u"Open", u"ide %1", u""}});
+  Seed({{u"Open", u"Open", u"qvedit %1", u""}});
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Inner);
     View.InnerWidth = C.Inner;
@@ -214,16 +140,16 @@ TEST_F(FormLogicTest, FailingFirstRefreshIsShownAndLeavesAnEmptyListWithApplyEna
 
 TEST_F(FormLogicTest, RefreshReplacesTheRowsWithTheStoredEntriesAndDisablesApply) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed({{u"Open", u"&Open \u00e9", u"\"ide.exe\" \"%1\"", Icon},
-        {u"compile", u"Compile", u"fpc %1"}});
+  Seed({{u"Open", u"&Open \u00e9", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1"}});
   View.List = {{u"Old"}, {u"Older"}};
   View.Select(1);
   ASSERT_TRUE(View.ApplyEnabled);
   Run(&TMainFormLogic::btRefreshClick);
   EXPECT_EQ(View.List, Stored());
   // In the registry's order, which ignores letter case.
-  EXPECT_EQ(View.List, (Rows{{u"compile", u"Compile", u"fpc %1", u""},
-                             {u"Open", u"&Open \u00e9", u"\"ide.exe\" \"%1\"", Icon}}));
+  EXPECT_EQ(View.List, (Rows{{u"compile", u"Compile", u"pascomp %1", u""},
+                             {u"Open", u"&Open \u00e9", u"\"qvedit.exe\" \"%1\"", Icon}}));
   EXPECT_EQ(View.Selected, -1);
   EXPECT_FALSE(View.ApplyEnabled) << "after the list's own reports";
   EXPECT_TRUE(Dialogs.Errors.empty());
@@ -232,7 +158,7 @@ TEST_F(FormLogicTest, RefreshReplacesTheRowsWithTheStoredEntriesAndDisablesApply
 class LogicFailingRefreshTest : public FormLogicTest, public testing::WithParamInterface<bool> {};
 
 TEST_P(LogicFailingRefreshTest, KeepsTheRowsAndTheApplyState) {
-  Seed({{u"Build", u"Build", u"make"}});
+  Seed({{u"Build", u"Build", u"bldtool"}});
   Run(&TMainFormLogic::btRefreshClick);
   View.ApplyEnabled = GetParam();
   const Rows Before = View.List;
@@ -252,12 +178,12 @@ TEST_F(FormLogicTest, ApplyWritesTheRowsInOrderAndDisablesApply) {
   const WideString Icon = MakeFile("tool.ico");
   // A caption longer than a short text holds is cut after 255 bytes.
   const WideString Long(300, u'c');
-  View.List = {{u"Build", Long, u"make all", Icon}, {u"Open", u"Open", u"ide %1", u""}};
+  View.List = {{u"Build", Long, u"bldtool all", Icon}, {u"Open", u"Open", u"qvedit %1", u""}};
   Logic.ContextMenu()->Items().Add()->SetName(u"Stale");
   Run(&TMainFormLogic::btApplyClick);
   EXPECT_TRUE(Dialogs.Errors.empty());
-  EXPECT_EQ(Stored(), (Rows{{u"Build", Long.substr(0, 255), u"make all", Icon},
-                            {u"Open", u"Open", u"ide %1", u""}}));
+  EXPECT_EQ(Stored(), (Rows{{u"Build", Long.substr(0, 255), u"bldtool all", Icon},
+                            {u"Open", u"Open", u"qvedit %1", u""}}));
   ASSERT_EQ(Logic.ContextMenu()->Items().Count(), 2) << "the old entries are cleared first";
   EXPECT_EQ(Logic.ContextMenu()->Items()[0]->Name(), u"Build");
   EXPECT_FALSE(View.ApplyEnabled);
@@ -285,12 +211,12 @@ TEST_F(FormLogicTest, AddNumbersByRowCountAndTheLaterDuplicateWins) {
 }
 
 TEST_F(FormLogicTest, DeletedRowComesBackAfterApplyAndRefresh) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
+  Seed({{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit"}});
   Run(&TMainFormLogic::btRefreshClick);
   const Rows Before = View.List;
   View.Select(0);
   Run(&TMainFormLogic::miDeleteClick);
-  EXPECT_EQ(View.List, (Rows{{u"Open", u"Open", u"ide"}}));
+  EXPECT_EQ(View.List, (Rows{{u"Open", u"Open", u"qvedit"}}));
   Run(&TMainFormLogic::btApplyClick);
   EXPECT_EQ(Stored(), Before);
   Run(&TMainFormLogic::btRefreshClick);
@@ -311,7 +237,7 @@ class LogicRefusedRowTest : public FormLogicTest,
 
 TEST_P(LogicRefusedRowTest, ApplyStopsAtTheRowAndSavesNothing) {
   const WideString Icon = MakeFile("gone.ico");
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide", Icon}});
+  Seed({{u"Build", u"old", u"bldtool"}, {u"Open", u"Open", u"qvedit", Icon}});
   Run(&TMainFormLogic::btRefreshClick);
   View.List[0].Caption = u"changed";
   View.List[1].Name = GetParam().Name;
@@ -323,8 +249,15 @@ TEST_P(LogicRefusedRowTest, ApplyStopsAtTheRowAndSavesNothing) {
   ExpectOneError(GetParam().IconGone ? GetParam().Message + Icon + u"\"" : GetParam().Message);
   EXPECT_EQ(StoredCaption(u"Build"), u"old") << "the rows before the refused one are not saved";
   EXPECT_TRUE(View.ApplyEnabled);
-  EXPECT_EQ(Logic.ContextMenu()->Items().Count(), 2)
+  ASSERT_EQ(Logic.ContextMenu()->Items().Count(), 2)
       << "the entries built so far, the failing one too";
+  const TContextMenuItem& Failing = *Logic.ContextMenu()->Items()[1];
+  if (GetParam().IconGone) {
+    EXPECT_EQ(Failing.Name(), GetParam().Name) << "the name is set before the icon";
+  } else {
+    EXPECT_NE(Failing.Name(), GetParam().Name) << "a refused name is not taken";
+  }
+  EXPECT_EQ(Failing.Icon(), u"") << "nor a refused icon";
   EXPECT_EQ(View.List, Before) << "Apply never changes the list";
 }
 
@@ -394,7 +327,7 @@ void PrintTo(const EditCase& C, std::ostream* Out) { *Out << C.Label; }
 class LogicEditSubItemTest : public FormLogicTest, public testing::WithParamInterface<EditCase> {};
 
 TEST_P(LogicEditSubItemTest, StoresOnlyAConfirmedNonEmptyValueInTheSelectedRow) {
-  View.List = {{u"Build", u"build caption", u"make"}, {u"Open", u"old caption", u"old command"}};
+  View.List = {{u"Build", u"build caption", u"bldtool"}, {u"Open", u"old caption", u"old command"}};
   View.Select(1);
   const WideString Old = View.RowText(1, GetParam().Column);
   Dialogs.Script(GetParam().Answer);
@@ -409,7 +342,7 @@ TEST_P(LogicEditSubItemTest, StoresOnlyAConfirmedNonEmptyValueInTheSelectedRow) 
   EXPECT_EQ(Call.Request.CancelButton, u"Abbrechen");
   EXPECT_EQ(Call.Preset, Old);
   EXPECT_EQ(View.RowText(1, GetParam().Column), GetParam().Expected);
-  EXPECT_EQ(View.List[0], (TListRow{u"Build", u"build caption", u"make"})) << "other rows stay";
+  EXPECT_EQ(View.List[0], (TListRow{u"Build", u"build caption", u"bldtool"})) << "other rows stay";
   EXPECT_EQ(View.List[1].Name, u"Open");
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
@@ -433,7 +366,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(FormLogicTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
   const WideString Old = MakeFile("old.ico");
   const WideString Chosen = MakeFile("new.exe");
-  View.List = {{u"Build"}, {u"Open", u"Open", u"ide", Old}};
+  View.List = {{u"Build"}, {u"Open", u"Open", u"qvedit", Old}};
   View.Select(1);
   Dialogs.Script(std::nullopt);
   Run(&TMainFormLogic::miEditIconClick);
@@ -448,13 +381,79 @@ TEST_F(FormLogicTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
   EXPECT_EQ(Dialogs.OpenFiles[1].FileName, Old);
   EXPECT_EQ(Dialogs.OpenFiles[0].Filter, u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
   EXPECT_EQ(Dialogs.OpenFiles[0].FilterIndex, 1);
-  EXPECT_EQ(Dialogs.OpenFiles[0].Options, Logic.odIcon()->Options());
+  EXPECT_EQ(Dialogs.OpenFiles[0].Options,
+            TOpenOptions{ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
+                         ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
+                         ofEnableSizing | ofDontAddToRecent});
   EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// The dialog takes a file name; the icon column may hold a location with quotes and an index.
+TEST_F(FormLogicTest, IconDialogStartsAtTheFileOfAnIconLocation) {
+  const WideString Icon = MakeFile("tool.ico");
+  const WideString Comma = MakeFile("tool,3");
+  struct Case {
+    WideString Location;
+    WideString Preset;
+  };
+  const Case Cases[] = {
+      {u"\"" + Icon + u"\",3", Icon},
+      {Icon + u",-3", Icon},
+      {u"\"" + Icon + u"\"", Icon},
+      {Comma, Comma},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(WideToUtf8(C.Location));
+    View.List = {{u"Open", u"Open", u"run", C.Location}};
+    View.Select(0);
+    Dialogs.OpenFiles.clear();
+    Dialogs.Script(std::nullopt);
+    Run(&TMainFormLogic::miEditIconClick);
+    ASSERT_EQ(Dialogs.OpenFiles.size(), 1u);
+    EXPECT_EQ(Dialogs.OpenFiles[0].FileName, C.Preset);
+    EXPECT_EQ(View.List[0].Icon, C.Location) << "cancelled: the location stays";
+  }
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+TEST_F(FormLogicTest, IconLocationFileIsTheFileWithoutQuotesAndIndex) {
+  const WideString Icon = MakeFile("tool.ico");
+  // A file name may hold a comma and digits: an existing one is taken whole.
+  const WideString Comma = MakeFile("tool,3");
+  const WideString Gone = Comma.substr(0, Comma.size() - 6) + u"gone,3";
+  struct Case {
+    WideString Location;
+    WideString File;
+  };
+  const Case Cases[] = {
+      {Icon, Icon},
+      {u"\"" + Icon + u"\",3", Icon},
+      {u"\"" + Icon + u"\"", Icon},
+      {Icon + u",-3", Icon},
+      {Icon + u",12", Icon},
+      {u"%SystemRoot%\\System32\\shell32.dll,-3", u"%SystemRoot%\\System32\\shell32.dll"},
+      {Comma, Comma},
+      {u"\"" + Comma + u"\"", Comma},
+      {Gone, Gone.substr(0, Gone.size() - 2)},
+      // Not an index: an optional minus and decimal digits only, at least one digit.
+      {Icon + u",", Icon + u","},
+      {Icon + u",-", Icon + u",-"},
+      {Icon + u",+3", Icon + u",+3"},
+      {Icon + u", 3", Icon + u", 3"},
+      {Icon + u",3a", Icon + u",3a"},
+      {u"\"" + Icon + u",3\"", Icon + u",3"},
+      {u"", u""},
+      {u"\"", u"\""},
+      {u"\"\"", u""},
+  };
+  for (const Case& C : Cases) {
+    EXPECT_EQ(IconLocationFile(C.Location), C.File) << WideToUtf8(C.Location);
+  }
 }
 
 // The row commands are disabled without a selected row; run anyway, they change nothing.
 TEST_F(FormLogicTest, RowCommandsWithoutASelectedRowDoNothing) {
-  View.List = {{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}};
+  View.List = {{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit"}};
   const Rows Before = View.List;
   for (void (TMainFormLogic::*Command)() :
        {&TMainFormLogic::miDeleteClick, &TMainFormLogic::miEditCaptionClick,
@@ -466,5 +465,49 @@ TEST_F(FormLogicTest, RowCommandsWithoutASelectedRowDoNothing) {
   EXPECT_TRUE(Dialogs.OpenFiles.empty());
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
+
+// The fake list held to the contract of the windows' views, so that what the tests above find
+// with it holds for the windows too.
+class FakeListUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  FakeListUnderTest() {
+    List.Logic = &Logic;
+    Logic.ContextMenu()->SetExt(ShortString(FExt));
+    Logic.FormCreate();
+  }
+
+  TMainFormView& View() override { return List; }
+  WideString Ext() const override { return FExt; }
+  void UserSelects(int ARow) override { List.Select(ARow); }
+  Rows ShownRows() const override { return List.List; }
+  int ShownSelection() const override { return List.Selected; }
+  int ShownColumnWidth(int AColumn) const override {
+    for (auto I = List.Widths.rbegin(); I != List.Widths.rend(); ++I) {
+      if (I->Column == AColumn) return I->Pixels;
+    }
+    return 0;
+  }
+  int ToolkitScrollBarWidth() const override { return List.ScrollBar; }
+  bool ApplyEnabled() const override { return List.ApplyEnabled; }
+  std::vector<bool> MenuItemsEnabled() const override {
+    const bool Row = List.RowCommands.value_or(true);
+    return {true, Row, Row, Row, Row};
+  }
+  bool Closed() const override { return List.Closed; }
+
+ private:
+  TestRegistry Registry;
+  WideString FExt = Registry.UniqueName(u"view");
+  FakeList List;
+  TMainFormLogic Logic{nullptr, List};
+};
+
+INSTANTIATE_TEST_SUITE_P(Fake, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "FakeList",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<FakeListUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace

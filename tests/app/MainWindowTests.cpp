@@ -15,7 +15,6 @@
 #include <QTest>
 #include <QTreeWidget>
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 #include <vector>
@@ -25,6 +24,7 @@
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
 #include "tests/app/QtEnvironment.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"
 
@@ -34,7 +34,7 @@ using quorvane::test::Entry;
 using quorvane::test::PlantUnreadableEntry;
 using quorvane::test::Seed;
 using quorvane::test::Stored;
-using quorvane::test::StoredCaption;
+using quorvane::test::ViewContract;
 
 WideString W(const QString& Text) { return Text.toStdU16String(); }
 
@@ -99,8 +99,8 @@ TEST_F(MainWindowTest, EmptyStoreGivesEmptyListAndApplyDisabled) {
 
 TEST_F(MainWindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed(
-      {{u"Open", u"&Open", u"\"ide.exe\" \"%1\"", Icon}, {u"compile", u"Compile", u"fpc %1", u""}});
+  Seed({{u"Open", u"&Open", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1", u""}});
   TfmMain Form;
   EXPECT_EQ(Rows(Form), Stored());
   ASSERT_EQ(Rows(Form).size(), 2u);
@@ -109,7 +109,7 @@ TEST_F(MainWindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
 }
 
 TEST_F(MainWindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
-  Seed({{u"Open", u"Open", u"ide %1", u""}});
+  Seed({{u"Open", u"Open", u"qvedit %1", u""}});
   TfmMain Form;
   EXPECT_FALSE(Form.btApply->isEnabled());
   // Focus on the column that RenameInPlace starts from, so that only the rename reports.
@@ -126,68 +126,6 @@ TEST_F(MainWindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
-TEST_F(MainWindowTest, AddNumbersByRowCountAndTheLaterDuplicateWins) {
-  TfmMain Form;
-  Form.miAddClick();
-  Form.miAddClick();
-  Form.miAddClick();
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Item1"}, {u"Item2"}, {u"Item3"}}));
-  EXPECT_TRUE(Form.lwMenuItems->selectedItems().isEmpty()) << "a new row is not selected";
-
-  Select(Form, 0);
-  Form.miDeleteClick();
-  Form.miAddClick();
-  ASSERT_EQ(Rows(Form), (std::vector<Entry>{{u"Item2"}, {u"Item3"}, {u"Item3"}}));
-
-  Select(Form, 1);
-  Dialogs.Script(u"first");
-  Form.miEditCaptionClick();
-  Dialogs.Script(u"run first");
-  Form.miEditCommandClick();
-  Select(Form, 2);
-  Dialogs.Script(u"second");
-  Form.miEditCaptionClick();
-  Dialogs.Script(u"run second");
-  Form.miEditCommandClick();
-
-  Form.btApply->click();
-  EXPECT_TRUE(Dialogs.Errors.empty());
-  std::vector<Entry> Saved = Stored();
-  EXPECT_EQ(Saved, (std::vector<Entry>{{u"Item2"}, {u"Item3", u"second", u"run second"}}));
-}
-
-TEST_F(MainWindowTest, DeletedRowComesBackAfterApplyAndRefresh) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
-  TfmMain Form;
-  const std::vector<Entry> Before = Rows(Form);
-  Select(Form, 0);
-  Form.miDeleteClick();
-  ASSERT_EQ(Rows(Form).size(), 1u);
-  Form.btApply->click();
-  EXPECT_EQ(Stored(), Before);
-  Form.btRefresh->click();
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_TRUE(Dialogs.Errors.empty());
-}
-
-// Qt's single selection would move on to the next row, which the user never chose.
-TEST_F(MainWindowTest, DeleteLeavesNoRowSelected) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}, {u"Run", u"Run", u"run"}});
-  TfmMain Form;
-  Form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
-  for (int Row : {0, 1}) {
-    SCOPED_TRACE(Row);
-    Select(Form, Row);
-    ASSERT_EQ(Form.lwMenuItems->selectedItems().size(), 1);
-    Form.miDeleteClick();
-    EXPECT_TRUE(Form.lwMenuItems->selectedItems().isEmpty());
-    Form.pmMenuItemsPopup();
-    EXPECT_FALSE(Form.miDelete->isEnabled());
-  }
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Open", u"Open", u"ide"}}));
-}
-
 struct RenameCase {
   const char* Label;
   QString Typed;
@@ -199,165 +137,42 @@ void PrintTo(const RenameCase& C, std::ostream* Out) { *Out << C.Label; }
 class RenameInPlaceTest : public MainWindowTest, public testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameInPlaceTest, EditsOnlyTheName) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   Form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
   RenameInPlace(Form, 0, GetParam().Typed, GetParam().Finish);
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"ide"}}));
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"qvedit"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Gestures, RenameInPlaceTest,
     testing::Values(RenameCase{"Confirmed", QStringLiteral("Edit it"), Qt::Key_Return, u"Edit it"},
                     RenameCase{"ConfirmedEmpty", QString(), Qt::Key_Return, u""},
+                    RenameCase{"ConfirmedBackslash", QStringLiteral("a\\b"), Qt::Key_Return,
+                               u"a\\b"},
                     RenameCase{"Cancelled", QStringLiteral("Edit it"), Qt::Key_Escape, u"Open"}),
     [](const testing::TestParamInfo<RenameCase>& Info) { return std::string(Info.param.Label); });
 
-struct RefusedNameCase {
-  const char* Label;
-  QString Name;
-  WideString Message;
-};
-void PrintTo(const RefusedNameCase& C, std::ostream* Out) { *Out << C.Label; }
-
-class RefusedNameTest : public MainWindowTest,
-                        public testing::WithParamInterface<RefusedNameCase> {};
-
-TEST_P(RefusedNameTest, ApplyRefusesTheRowAndSavesNothing) {
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide"}});
+// The popup menu's items reach their handlers.
+TEST_F(MainWindowTest, MenuCommandsReachTheirHandlers) {
+  Seed({{u"Open", u"Open", u"viewer"}});
   TfmMain Form;
-  Form.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  Form.miAdd->trigger();
+  ASSERT_EQ(Rows(Form), (std::vector<Entry>{{u"Open", u"Open", u"viewer"}, {u"Item2"}}));
   Select(Form, 0);
-  Dialogs.Script(u"changed");
-  Form.miEditCaptionClick();
-  RenameInPlace(Form, 1, GetParam().Name);
-  ASSERT_EQ(W(Form.lwMenuItems->topLevelItem(1)->text(0)), W(GetParam().Name));
-
-  Form.btApply->click();
-  ExpectOneError(GetParam().Message);
-  EXPECT_EQ(StoredCaption(u"Build"), u"old") << "the rows before the refused one are not saved";
-  EXPECT_TRUE(Form.btApply->isEnabled());
-  EXPECT_EQ(Form.ContextMenu->Items().Count(), 2)
-      << "the entries built so far, the failing one too";
-  EXPECT_EQ(Rows(Form)[0].Caption, u"changed") << "Apply never changes the list";
-}
-
-INSTANTIATE_TEST_SUITE_P(Names, RefusedNameTest,
-                         testing::Values(RefusedNameCase{"Empty", QString(),
-                                                         u"Invalid context menu item name."},
-                                         RefusedNameCase{"Backslash", QStringLiteral("a\\b"),
-                                                         u"Invalid contect menu item name."}),
-                         [](const testing::TestParamInfo<RefusedNameCase>& Info) {
-                           return std::string(Info.param.Label);
-                         });
-
-TEST_F(MainWindowTest, ApplyRefusesAnIconFileDeletedMeanwhile) {
-  const WideString Icon = MakeFile("gone.ico");
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide", Icon}});
-  TfmMain Form;
-  Select(Form, 0);
-  Dialogs.Script(u"changed");
-  Form.miEditCaptionClick();
-  std::filesystem::remove(std::filesystem::path(Icon));
-
-  Form.btApply->click();
-  // The message ends in a double quote: no full stop.
-  ExpectOneError(u"Icon file not found: \"" + Icon + u"\"");
-  EXPECT_EQ(StoredCaption(u"Build"), u"old");
-  EXPECT_TRUE(Form.btApply->isEnabled());
-  ASSERT_EQ(Form.ContextMenu->Items().Count(), 2);
-  EXPECT_EQ(Form.ContextMenu->Items()[1]->Icon(), u"");
-  EXPECT_EQ(Rows(Form)[1].Icon, Icon);
-}
-
-struct EditCase {
-  const char* Label;
-  void (TfmMain::*Handler)();
-  int Column;
-  WideString Title;
-  WideString Prompt;
-  FakeDialogs::Answer Answer;
-  WideString Expected;
-};
-void PrintTo(const EditCase& C, std::ostream* Out) { *Out << C.Label; }
-
-class EditSubItemTest : public MainWindowTest, public testing::WithParamInterface<EditCase> {};
-
-TEST_P(EditSubItemTest, StoresOnlyAConfirmedNonEmptyValue) {
-  Seed({{u"Open", u"old caption", u"old command"}});
-  TfmMain Form;
-  Select(Form, 0);
-  const WideString Old = W(Form.lwMenuItems->topLevelItem(0)->text(GetParam().Column));
-  Dialogs.Script(GetParam().Answer);
-  (Form.*GetParam().Handler)();
-
-  ASSERT_EQ(Dialogs.InputQueries.size(), 1u);
-  const FakeDialogs::InputQueryCall& Call = Dialogs.InputQueries[0];
-  EXPECT_EQ(Call.Request.Caption, GetParam().Title);
-  EXPECT_EQ(Call.Request.Prompt, GetParam().Prompt);
-  EXPECT_EQ(Call.Request.MaxLength, 255);
-  EXPECT_EQ(Call.Request.OkButton, u"OK");
-  EXPECT_EQ(Call.Request.CancelButton, u"Abbrechen");
-  EXPECT_EQ(Call.Preset, Old);
-  EXPECT_EQ(W(Form.lwMenuItems->topLevelItem(0)->text(GetParam().Column)), GetParam().Expected);
-  EXPECT_TRUE(Dialogs.Errors.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edits, EditSubItemTest,
-    testing::Values(EditCase{"CaptionNew", &TfmMain::miEditCaptionClick, 1, u"Edit item caption",
-                             u"Caption:", u"new", u"new"},
-                    EditCase{"CaptionEmptied", &TfmMain::miEditCaptionClick, 1,
-                             u"Edit item caption", u"Caption:", u"", u"old caption"},
-                    EditCase{"CaptionCancelled", &TfmMain::miEditCaptionClick, 1,
-                             u"Edit item caption", u"Caption:", std::nullopt, u"old caption"},
-                    EditCase{"CommandNew", &TfmMain::miEditCommandClick, 2, u"Edit item command",
-                             u"Command:", u"run %1", u"run %1"},
-                    EditCase{"CommandEmptied", &TfmMain::miEditCommandClick, 2,
-                             u"Edit item command", u"Command:", u"", u"old command"},
-                    EditCase{"CommandCancelled", &TfmMain::miEditCommandClick, 2,
-                             u"Edit item command", u"Command:", std::nullopt, u"old command"}),
-    [](const testing::TestParamInfo<EditCase>& Info) { return std::string(Info.param.Label); });
-
-TEST_F(MainWindowTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
-  const WideString Old = MakeFile("old.ico");
-  const WideString Chosen = MakeFile("new.exe");
-  Seed({{u"Open", u"Open", u"ide", Old}});
-  TfmMain Form;
-  Select(Form, 0);
-  Dialogs.Script(std::nullopt);
-  Form.miEditIconClick();
-  EXPECT_EQ(Rows(Form)[0].Icon, Old) << "cancelled";
-  Dialogs.Script(Chosen);
-  Form.miEditIconClick();
-  EXPECT_EQ(Rows(Form)[0].Icon, Chosen);
-
-  ASSERT_EQ(Dialogs.OpenFiles.size(), 2u);
-  const TOpenDialogRequest& Request = Dialogs.OpenFiles[0];
-  EXPECT_EQ(Request.FileName, Old);
-  EXPECT_EQ(Request.Filter, u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
-  EXPECT_EQ(Request.FilterIndex, 1);
-  EXPECT_EQ(Request.Options,
-            TOpenOptions{ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
-                         ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
-                         ofEnableSizing | ofDontAddToRecent});
-}
-
-// The row commands are disabled without a selected row; run anyway, they change nothing.
-TEST_F(MainWindowTest, RowCommandsWithoutASelectedRowDoNothing) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
-  TfmMain Form;
-  const std::vector<Entry> Before = Rows(Form);
-  ASSERT_TRUE(Form.lwMenuItems->selectedItems().isEmpty());
-  for (void (TfmMain::*Command)() : {&TfmMain::miDeleteClick, &TfmMain::miEditCaptionClick,
-                                     &TfmMain::miEditCommandClick, &TfmMain::miEditIconClick}) {
-    (Form.*Command)();
-  }
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_TRUE(Dialogs.InputQueries.empty());
-  EXPECT_TRUE(Dialogs.OpenFiles.empty());
+  Dialogs.Script(u"caption");
+  Form.miEditCaption->trigger();
+  Dialogs.Script(u"command");
+  Form.miEditCommand->trigger();
+  const WideString Icon = MakeFile("chosen.ico");
+  Dialogs.Script(Icon);
+  Form.miEditIcon->trigger();
+  EXPECT_EQ(Rows(Form)[0], (Entry{u"Open", u"caption", u"command", Icon}));
+  Form.miDelete->trigger();
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Item2"}}));
+  EXPECT_EQ(Dialogs.InputQueries.size(), 2u);
+  EXPECT_EQ(Dialogs.OpenFiles.size(), 1u);
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
@@ -452,18 +267,6 @@ TEST_F(MainWindowTest, ColumnsAreEqualAndCannotBeResized) {
   for (int I = 0; I < 4; ++I) EXPECT_EQ(Header->sectionSize(I), Expected) << "column " << I;
 }
 
-TEST_F(MainWindowTest, FailingSaveShowsTheRegistryMessageAndKeepsApplyEnabled) {
-  TfmMain Form;
-  Form.miAddClick();
-  Form.miAddClick();
-  // Longer than any key name the registry takes.
-  Form.lwMenuItems->topLevelItem(1)->setText(0, QString(300, QLatin1Char('k')));
-  Form.btApply->click();
-  ExpectOneError(u"Fehler beim Setzen der Daten f\u00fcr ''");
-  EXPECT_TRUE(Form.btApply->isEnabled());
-  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}})) << "what was written before stays";
-}
-
 TEST_F(MainWindowTest, FailingFirstRefreshStillOpensTheWindow) {
   PlantUnreadableEntry(u"Broken");
   TfmMain Form;
@@ -473,26 +276,6 @@ TEST_F(MainWindowTest, FailingFirstRefreshStillOpensTheWindow) {
   Form.show();
   EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
 }
-
-class FailingRefreshTest : public MainWindowTest, public testing::WithParamInterface<bool> {};
-
-TEST_P(FailingRefreshTest, KeepsTheRowsAndTheApplyState) {
-  Seed({{u"Build", u"Build", u"make"}});
-  TfmMain Form;
-  if (GetParam()) Select(Form, 0);
-  ASSERT_EQ(Form.btApply->isEnabled(), GetParam());
-  const std::vector<Entry> Before = Rows(Form);
-  PlantUnreadableEntry(u"Broken");
-  Form.btRefresh->click();
-  ExpectOneError(u"Ung\u00fcltiger Datentyp f\u00fcr ''");
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_EQ(Form.btApply->isEnabled(), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(ApplyState, FailingRefreshTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& Info) {
-                           return std::string(Info.param ? "ApplyEnabled" : "ApplyDisabled");
-                         });
 
 TEST_F(MainWindowTest, FormDescriptionGivesTheControlsTheirSettings) {
   TfmMain Form;
@@ -606,5 +389,60 @@ TEST_F(MainWindowTest, CloseClosesTheWindow) {
   Form.btClose->click();
   EXPECT_FALSE(Form.isVisible());
 }
+
+// The window held to the contract of the form logic's views (tests/app/ViewContract.h).
+class QtWindowUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  QtWindowUnderTest() {
+    Form.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&Form));
+  }
+
+  TMainFormView& View() override { return Form.FormView(); }
+  WideString Ext() const override { return u"pas"; }
+  void UserSelects(int ARow) override {
+    if (ARow < 0) {
+      Form.lwMenuItems->clearSelection();
+    } else {
+      Select(Form, ARow);
+    }
+  }
+  std::vector<TListRow> ShownRows() const override { return Rows(Form); }
+  int ShownSelection() const override {
+    const QList<QTreeWidgetItem*> Selected = Form.lwMenuItems->selectedItems();
+    if (Selected.isEmpty()) return -1;
+    EXPECT_EQ(Selected.size(), 1);
+    return Form.lwMenuItems->indexOfTopLevelItem(Selected.front());
+  }
+  int ShownColumnWidth(int AColumn) const override {
+    return Form.lwMenuItems->header()->sectionSize(AColumn);
+  }
+  int ToolkitScrollBarWidth() const override {
+    return Form.lwMenuItems->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                  Form.lwMenuItems);
+  }
+  bool ApplyEnabled() const override { return Form.btApply->isEnabled(); }
+  std::vector<bool> MenuItemsEnabled() const override {
+    std::vector<bool> Enabled;
+    for (const QAction* Item :
+         {Form.miAdd, Form.miDelete, Form.miEditCaption, Form.miEditCommand, Form.miEditIcon}) {
+      Enabled.push_back(Item->isEnabled());
+    }
+    return Enabled;
+  }
+  bool Closed() const override { return !Form.isVisible(); }
+
+ private:
+  TestRegistry Registry;
+  TfmMain Form;
+};
+
+INSTANTIATE_TEST_SUITE_P(Qt, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "QtWindow",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<QtWindowUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace

@@ -187,7 +187,7 @@ TEST_F(QtDialogsTest, InputDialogLimitsTypingButKeepsALongerPreset) {
 }
 
 TEST_F(QtDialogsTest, ErrorBoxHasTheErrorIconAndTheApplicationsTitle) {
-  Seed(u"cmd");
+  Seed(u"runner");
   TfmMain Form;
   QtDialogsInstalled Dialogs;
   Form.lwMenuItems->topLevelItem(0)->setText(0, QString());
@@ -207,7 +207,7 @@ TEST_F(QtDialogsTest, ErrorBoxHasTheErrorIconAndTheApplicationsTitle) {
 TEST_F(QtDialogsTest, OpenDialogOffersTheFiltersAndReturnsTheChosenPath) {
   const WideString Old = MakeFile("old.ico");
   const WideString Chosen = MakeFile("tool.exe");
-  Seed(u"cmd", Old);
+  Seed(u"runner", Old);
   TfmMain Form;
   QtDialogsInstalled Dialogs;
   Form.lwMenuItems->setCurrentItem(Form.lwMenuItems->topLevelItem(0));

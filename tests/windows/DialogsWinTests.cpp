@@ -1,6 +1,7 @@
 // The system's own dialogs behind the dialog service, shown for real and finished from a second
-// thread that finds each dialog by its caption, reads it back and presses its buttons. The
-// executable carries the application's manifest (common controls 6), as the program does.
+// thread that finds each dialog by its caption, reads it back and presses its buttons
+// (tests/windows/DialogsDriver.h). The executable carries the application's manifest (common
+// controls 6), as the program does.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -8,14 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <random>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "component/uBase.h"
@@ -23,23 +22,13 @@
 #include "platform/DialogsWin32.h"
 #include "platform/Forms.h"
 #include "platform/SysUtils.h"
+#include "tests/windows/DialogsDriver.h"
 
 namespace {
 
-using namespace std::chrono_literals;
-
-std::wstring TextOf(HWND Window) {
-  std::wstring Text(static_cast<std::size_t>(GetWindowTextLengthW(Window)) + 1, L'\0');
-  Text.resize(
-      static_cast<std::size_t>(GetWindowTextW(Window, Text.data(), static_cast<int>(Text.size()))));
-  return Text;
-}
-
-std::wstring ClassOf(HWND Window) {
-  wchar_t Name[64] = {};
-  GetClassNameW(Window, Name, 64);
-  return Name;
-}
+using quorvane::test::ClassOf;
+using quorvane::test::DialogDriver;
+using quorvane::test::TextOf;
 
 std::wstring ToWin(const WideString& Text) { return std::wstring(Text.begin(), Text.end()); }
 
@@ -79,86 +68,42 @@ void Type(HWND Edit, const std::wstring& Keys) {
   for (const wchar_t Key : Keys) SendMessageW(Edit, WM_CHAR, Key, 1);
 }
 
-// Acts on the dialog that the test's thread shows next: a second thread waits until a visible
-// dialog window of the test's thread has the caption, then runs Act on it. If the dialog is
-// still open after Act, it is cancelled, so that a failing test ends instead of hanging.
-class DialogDriver {
- public:
-  DialogDriver(std::wstring Caption, std::function<void(HWND)> Act)
-      : FOwner(GetCurrentThreadId()),
-        FCaption(std::move(Caption)),
-        FAct(std::move(Act)),
-        FWorker([this] { Run(); }) {}
-  DialogDriver(const DialogDriver&) = delete;
-  DialogDriver& operator=(const DialogDriver&) = delete;
-  ~DialogDriver() { FWorker.join(); }
-
-  // Whether the dialog was found, as a check of the test thread (after the dialog returned).
-  [[nodiscard]] bool Found() const noexcept { return FFound; }
-
- private:
-  struct Search {
-    const std::wstring* Caption;
-    HWND Found;
-  };
-
-  static BOOL CALLBACK Match(HWND Window, LPARAM Param) {
-    auto& Wanted = *reinterpret_cast<Search*>(Param);
-    if (!IsWindowVisible(Window) || ClassOf(Window) != L"#32770") return TRUE;
-    if (TextOf(Window) != *Wanted.Caption) return TRUE;
-    Wanted.Found = Window;
-    return FALSE;
+// The lower-case names of the DLLs this program imports, read from its own import table.
+std::vector<std::string> ImportedDlls() {
+  const auto* Base = reinterpret_cast<const BYTE*>(GetModuleHandleW(nullptr));
+  const auto* Dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(Base);
+  const auto* Nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(Base + Dos->e_lfanew);
+  const IMAGE_DATA_DIRECTORY& Table =
+      Nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+  std::vector<std::string> Names;
+  if (Table.VirtualAddress == 0) return Names;
+  for (auto* Entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(Base + Table.VirtualAddress);
+       Entry->Name != 0; ++Entry) {
+    std::string Name(reinterpret_cast<const char*>(Base + Entry->Name));
+    for (char& C : Name) C = static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+    Names.push_back(Name);
   }
+  return Names;
+}
 
-  [[nodiscard]] HWND Find() const {
-    Search S{&FCaption, nullptr};
-    EnumThreadWindows(FOwner, Match, reinterpret_cast<LPARAM>(&S));
-    return S.Found;
-  }
-
-  void Run() {
-    HWND Dialog = nullptr;
-    for (auto Deadline = std::chrono::steady_clock::now() + 30s;
-         Dialog == nullptr && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(20ms)) {
-      Dialog = Find();
-    }
-    if (Dialog == nullptr) return;
-    FFound = true;
-    FAct(Dialog);
-    for (auto Deadline = std::chrono::steady_clock::now() + 10s;
-         IsWindow(Dialog) && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(20ms)) {
-    }
-    // Still open: cancel it, and any box it opened over itself, until it has gone.
-    for (auto Deadline = std::chrono::steady_clock::now() + 20s;
-         IsWindow(Dialog) && std::chrono::steady_clock::now() < Deadline;
-         std::this_thread::sleep_for(200ms)) {
-      EnumThreadWindows(FOwner, CancelDialog, 0);
-    }
-  }
-
-  static BOOL CALLBACK CancelDialog(HWND Window, LPARAM) {
-    if (ClassOf(Window) == L"#32770") PostMessageW(Window, WM_COMMAND, IDCANCEL, 0);
-    return TRUE;
-  }
-
-  DWORD FOwner;
-  std::wstring FCaption;
-  std::function<void(HWND)> FAct;
-  std::atomic<bool> FFound{false};
-  std::thread FWorker;
-};
+// The platform finds the task dialog in the comctl32 that the process has loaded, never loading
+// it by a bare name: it imports comctl32 itself, so that every host of its dialogs has it.
+TEST(NativeDialogs, ThePlatformImportsTheCommonControls) {
+  const std::vector<std::string> Names = ImportedDlls();
+  ASSERT_FALSE(Names.empty()) << "no import table read";
+  EXPECT_NE(std::find(Names.begin(), Names.end(), "comctl32.dll"), Names.end());
+}
 
 // The task dialog exists only in the common controls 6, which the manifest asks for: the
-// process's activation context sends comctl32 to that assembly.
+// process's activation context sends comctl32 to that assembly, and the comctl32 loaded before
+// any dialog is that one.
 TEST(NativeDialogs, TheTestsRunWithTheCommonControls6OfTheManifest) {
   ACTCTX_SECTION_KEYED_DATA Redirection{};
   Redirection.cbSize = sizeof(Redirection);
   EXPECT_TRUE(FindActCtxSectionStringW(0, nullptr, ACTIVATION_CONTEXT_SECTION_DLL_REDIRECTION,
                                        L"comctl32.dll", &Redirection));
-  const HMODULE Module = LoadLibraryW(L"comctl32.dll");
-  ASSERT_NE(Module, nullptr);
+  const HMODULE Module = GetModuleHandleW(L"comctl32.dll");
+  ASSERT_NE(Module, nullptr) << "comctl32 is not loaded before the first dialog";
   std::wstring Path(MAX_PATH, L'\0');
   Path.resize(GetModuleFileNameW(Module, Path.data(), MAX_PATH));
   CharLowerW(Path.data());

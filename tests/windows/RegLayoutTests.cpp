@@ -77,12 +77,12 @@ TEST(RegLayout, SaveLeavesTheDocumentedLayoutAsRegExeShowsIt) {
     auto& Open = *Menu.Items().Add();
     Open.SetName(u"open");
     Open.SetCaption(ShortString(u"Open it"));
-    Open.SetCommand(AnsiString(u"notepad.exe \"%1\""));
+    Open.SetCommand(AnsiString(u"qvedit.exe \"%1\""));
     Open.SetIcon(ExeFileName());
     auto& Print = *Menu.Items().Add();
     Print.SetName(u"Print");
     Print.SetCaption(ShortString(u"Print"));
-    Print.SetCommand(AnsiString(u"print.exe /q %1"));
+    Print.SetCommand(AnsiString(u"qvprint.exe /q %1"));
     Menu.SaveToRegistry();
   }
 
@@ -92,9 +92,9 @@ TEST(RegLayout, SaveLeavesTheDocumentedLayoutAsRegExeShowsIt) {
       {Root, {{"(Default)", {"REG_SZ", "QvAlias1"}}}},
       {Root + "\\shell", {}},
       {Root + "\\shell\\open", {{"(Default)", {"REG_SZ", "Open it"}}, {"icon", {"REG_SZ", Icon}}}},
-      {Root + "\\shell\\open\\command", {{"(Default)", {"REG_SZ", "notepad.exe \"%1\""}}}},
+      {Root + "\\shell\\open\\command", {{"(Default)", {"REG_SZ", "qvedit.exe \"%1\""}}}},
       {Root + "\\shell\\Print", {{"(Default)", {"REG_SZ", "Print"}}, {"icon", {"REG_SZ", ""}}}},
-      {Root + "\\shell\\Print\\command", {{"(Default)", {"REG_SZ", "print.exe /q %1"}}}},
+      {Root + "\\shell\\Print\\command", {{"(Default)", {"REG_SZ", "qvprint.exe /q %1"}}}},
   };
   EXPECT_EQ(ParseQuery(Output), Expected) << Output;
 }

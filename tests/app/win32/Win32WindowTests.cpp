@@ -8,10 +8,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
+#include <memory>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/win32/uMain.h"
@@ -19,7 +18,9 @@
 #include "platform/Dialogs.h"
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
+#include "tests/app/ViewContract.h"
 #include "tests/support/FakeDialogs.h"
+#include "tests/windows/DialogsDriver.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ using quorvane::test::Entry;
 using quorvane::test::PlantUnreadableEntry;
 using quorvane::test::Seed;
 using quorvane::test::Stored;
-using quorvane::test::StoredCaption;
+using quorvane::test::ViewContract;
 
 const wchar_t* Win(const WideString& Text) {
   return reinterpret_cast<const wchar_t*>(Text.c_str());
@@ -150,7 +151,8 @@ class ClassesRootOfItsOwn {
   HKEY FKey = nullptr;
 };
 
-class Win32WindowTest : public testing::Test {
+// A classes root and a folder of files of the test's own.
+class Win32WindowEnvironment : public testing::Test {
  protected:
   static void SetUpTestSuite() {
     INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
@@ -159,10 +161,7 @@ class Win32WindowTest : public testing::Test {
 
   WideString MakeFile(const char* Name) { return Files.MakeFile(Name); }
 
-  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
-
   ClassesRootOfItsOwn Root;
-  FakeDialogs Dialogs;
 
  private:
   static std::filesystem::path FolderName() {
@@ -174,6 +173,14 @@ class Win32WindowTest : public testing::Test {
   quorvane::test::FilesOfItsOwn Files{FolderName()};
 };
 
+// The window with the recording dialogs.
+class Win32WindowTest : public Win32WindowEnvironment {
+ protected:
+  void ExpectOneError(const WideString& Text) { quorvane::test::ExpectOneError(Dialogs, Text); }
+
+  FakeDialogs Dialogs;
+};
+
 TEST_F(Win32WindowTest, EmptyRegistryGivesEmptyListAndApplyDisabled) {
   TfmMain Form;
   EXPECT_TRUE(Rows(Form).empty());
@@ -183,8 +190,8 @@ TEST_F(Win32WindowTest, EmptyRegistryGivesEmptyListAndApplyDisabled) {
 
 TEST_F(Win32WindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
   const WideString Icon = MakeFile("pas.ico");
-  Seed(
-      {{u"Open", u"&Open", u"\"ide.exe\" \"%1\"", Icon}, {u"compile", u"Compile", u"fpc %1", u""}});
+  Seed({{u"Open", u"&Open", u"\"qvedit.exe\" \"%1\"", Icon},
+        {u"compile", u"Compile", u"pascomp %1", u""}});
   TfmMain Form;
   EXPECT_EQ(Rows(Form), Stored());
   ASSERT_EQ(Rows(Form).size(), 2u);
@@ -194,7 +201,7 @@ TEST_F(Win32WindowTest, StartUpListsTheStoredEntriesInRegistryOrder) {
 }
 
 TEST_F(Win32WindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide %1"}});
+  Seed({{u"Build", u"Build", u"bldtool"}, {u"Open", u"Open", u"qvedit %1"}});
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
   EXPECT_FALSE(ApplyEnabled(Form));
@@ -215,53 +222,9 @@ TEST_F(Win32WindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
-TEST_F(Win32WindowTest, AddNumbersByRowCountAndTheLaterDuplicateWins) {
-  TfmMain Form;
-  Form.miAddClick();
-  Form.miAddClick();
-  Form.miAddClick();
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{u"Item1"}, {u"Item2"}, {u"Item3"}}));
-  EXPECT_EQ(Selected(Form), -1) << "a new row is not selected";
-
-  Select(Form, 0);
-  Form.miDeleteClick();
-  Form.miAddClick();
-  ASSERT_EQ(Rows(Form), (std::vector<Entry>{{u"Item2"}, {u"Item3"}, {u"Item3"}}));
-
-  Select(Form, 1);
-  Dialogs.Script(u"first");
-  Form.miEditCaptionClick();
-  Dialogs.Script(u"run first");
-  Form.miEditCommandClick();
-  Select(Form, 2);
-  Dialogs.Script(u"second");
-  Form.miEditCaptionClick();
-  Dialogs.Script(u"run second");
-  Form.miEditCommandClick();
-
-  Click(Form.btApply);
-  EXPECT_TRUE(Dialogs.Errors.empty());
-  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item2"}, {u"Item3", u"second", u"run second"}}));
-}
-
-TEST_F(Win32WindowTest, DeletedRowComesBackAfterApplyAndRefresh) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
-  TfmMain Form;
-  const std::vector<Entry> Before = Rows(Form);
-  Select(Form, 0);
-  Form.miDeleteClick();
-  ASSERT_EQ(Rows(Form), (std::vector<Entry>{{u"Open", u"Open", u"ide"}}));
-  EXPECT_EQ(Selected(Form), -1);
-  Click(Form.btApply);
-  EXPECT_EQ(Stored(), Before);
-  Click(Form.btRefresh);
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_TRUE(Dialogs.Errors.empty());
-}
-
 // The popup menu's commands reach their handlers through the window procedure.
 TEST_F(Win32WindowTest, MenuCommandsReachTheirHandlers) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   const auto Command = [&Form](unsigned Id) {
     SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, 0), 0);
@@ -294,166 +257,20 @@ void PrintTo(const RenameCase& C, std::ostream* Out) { *Out << C.Label; }
 class RenameInPlaceTest : public Win32WindowTest, public testing::WithParamInterface<RenameCase> {};
 
 TEST_P(RenameInPlaceTest, EditsOnlyTheName) {
-  Seed({{u"Open", u"Open", u"ide"}});
+  Seed({{u"Open", u"Open", u"qvedit"}});
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
   RenameInPlace(Form, 0, GetParam().Typed, GetParam().Finish);
-  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"ide"}}));
-}
-
-INSTANTIATE_TEST_SUITE_P(Gestures, RenameInPlaceTest,
-                         testing::Values(RenameCase{"Confirmed", u"Edit it", VK_RETURN, u"Edit it"},
-                                         RenameCase{"ConfirmedEmpty", u"", VK_RETURN, u""},
-                                         RenameCase{"Cancelled", u"Edit it", VK_ESCAPE, u"Open"}),
-                         [](const testing::TestParamInfo<RenameCase>& Info) {
-                           return std::string(Info.param.Label);
-                         });
-
-struct RefusedNameCase {
-  const char* Label;
-  WideString Name;
-  WideString Message;
-};
-void PrintTo(const RefusedNameCase& C, std::ostream* Out) { *Out << C.Label; }
-
-class RefusedNameTest : public Win32WindowTest,
-                        public testing::WithParamInterface<RefusedNameCase> {};
-
-TEST_P(RefusedNameTest, ApplyRefusesTheRowAndSavesNothing) {
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide"}});
-  TfmMain Form;
-  Form.Show(SW_SHOWNORMAL);
-  Select(Form, 0);
-  Dialogs.Script(u"changed");
-  Form.miEditCaptionClick();
-  RenameInPlace(Form, 1, GetParam().Name);
-  ASSERT_EQ(CellText(Form.lwMenuItems, 1, 0), GetParam().Name);
-
-  Click(Form.btApply);
-  ExpectOneError(GetParam().Message);
-  EXPECT_EQ(StoredCaption(u"Build"), u"old") << "the rows before the refused one are not saved";
-  EXPECT_TRUE(ApplyEnabled(Form));
-  EXPECT_EQ(Form.ContextMenu->Items().Count(), 2)
-      << "the entries built so far, the failing one too";
-  EXPECT_EQ(Rows(Form)[0].Caption, u"changed") << "Apply never changes the list";
-  EXPECT_NE(Form.Handle(), nullptr) << "the window stays";
+  EXPECT_EQ(Rows(Form), (std::vector<Entry>{{GetParam().Expected, u"Open", u"qvedit"}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Names, RefusedNameTest,
-    testing::Values(RefusedNameCase{"Empty", u"", u"Invalid context menu item name."},
-                    RefusedNameCase{"Backslash", u"a\\b", u"Invalid contect menu item name."}),
-    [](const testing::TestParamInfo<RefusedNameCase>& Info) {
-      return std::string(Info.param.Label);
-    });
-
-TEST_F(Win32WindowTest, ApplyRefusesAnIconFileDeletedMeanwhile) {
-  const WideString Icon = MakeFile("gone.ico");
-  Seed({{u"Build", u"old", u"make"}, {u"Open", u"Open", u"ide", Icon}});
-  TfmMain Form;
-  Select(Form, 0);
-  Dialogs.Script(u"changed");
-  Form.miEditCaptionClick();
-  std::filesystem::remove(std::filesystem::path(Icon));
-
-  Click(Form.btApply);
-  // The message ends in a double quote: no full stop.
-  ExpectOneError(u"Icon file not found: \"" + Icon + u"\"");
-  EXPECT_EQ(StoredCaption(u"Build"), u"old");
-  EXPECT_TRUE(ApplyEnabled(Form));
-  ASSERT_EQ(Form.ContextMenu->Items().Count(), 2);
-  EXPECT_EQ(Form.ContextMenu->Items()[1]->Icon(), u"");
-  EXPECT_EQ(Rows(Form)[1].Icon, Icon);
-}
-
-struct EditCase {
-  const char* Label;
-  unsigned Command;
-  int Column;
-  WideString Title;
-  WideString Prompt;
-  FakeDialogs::Answer Answer;
-  WideString Expected;
-};
-void PrintTo(const EditCase& C, std::ostream* Out) { *Out << C.Label; }
-
-class EditSubItemTest : public Win32WindowTest, public testing::WithParamInterface<EditCase> {};
-
-TEST_P(EditSubItemTest, StoresOnlyAConfirmedNonEmptyValue) {
-  Seed({{u"Open", u"old caption", u"old command"}});
-  TfmMain Form;
-  Select(Form, 0);
-  const WideString Old = CellText(Form.lwMenuItems, 0, GetParam().Column);
-  Dialogs.Script(GetParam().Answer);
-  SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(GetParam().Command, 0), 0);
-
-  ASSERT_EQ(Dialogs.InputQueries.size(), 1u);
-  const FakeDialogs::InputQueryCall& Call = Dialogs.InputQueries[0];
-  EXPECT_EQ(Call.Request.Caption, GetParam().Title);
-  EXPECT_EQ(Call.Request.Prompt, GetParam().Prompt);
-  EXPECT_EQ(Call.Request.MaxLength, 255);
-  EXPECT_EQ(Call.Request.OkButton, u"OK");
-  EXPECT_EQ(Call.Request.CancelButton, u"Abbrechen");
-  EXPECT_EQ(Call.Preset, Old);
-  EXPECT_EQ(CellText(Form.lwMenuItems, 0, GetParam().Column), GetParam().Expected);
-  EXPECT_TRUE(Dialogs.Errors.empty());
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Edits, EditSubItemTest,
-    testing::Values(EditCase{"CaptionNew", TfmMain::miEditCaption, 1, u"Edit item caption",
-                             u"Caption:", u"new", u"new"},
-                    EditCase{"CaptionEmptied", TfmMain::miEditCaption, 1, u"Edit item caption",
-                             u"Caption:", u"", u"old caption"},
-                    EditCase{"CaptionCancelled", TfmMain::miEditCaption, 1, u"Edit item caption",
-                             u"Caption:", std::nullopt, u"old caption"},
-                    EditCase{"CommandNew", TfmMain::miEditCommand, 2, u"Edit item command",
-                             u"Command:", u"run %1", u"run %1"},
-                    EditCase{"CommandEmptied", TfmMain::miEditCommand, 2, u"Edit item command",
-                             u"Command:", u"", u"old command"},
-                    EditCase{"CommandCancelled", TfmMain::miEditCommand, 2, u"Edit item command",
-                             u"Command:", std::nullopt, u"old command"}),
-    [](const testing::TestParamInfo<EditCase>& Info) { return std::string(Info.param.Label); });
-
-TEST_F(Win32WindowTest, IconDialogStartsAtTheRowsIconAndStoresTheChosenFile) {
-  const WideString Old = MakeFile("old.ico");
-  const WideString Chosen = MakeFile("new.exe");
-  Seed({{u"Open", u"Open", u"ide", Old}});
-  TfmMain Form;
-  Select(Form, 0);
-  Dialogs.Script(std::nullopt);
-  Form.miEditIconClick();
-  EXPECT_EQ(Rows(Form)[0].Icon, Old) << "cancelled";
-  Dialogs.Script(Chosen);
-  Form.miEditIconClick();
-  EXPECT_EQ(Rows(Form)[0].Icon, Chosen);
-
-  ASSERT_EQ(Dialogs.OpenFiles.size(), 2u);
-  const TOpenDialogRequest& Request = Dialogs.OpenFiles[0];
-  EXPECT_EQ(Request.FileName, Old);
-  EXPECT_EQ(Request.Filter, u"Icons (*.ico)|*.ico|Executables (*.exe)|*.exe");
-  EXPECT_EQ(Request.FilterIndex, 1);
-  EXPECT_EQ(Request.Options,
-            TOpenOptions{ofReadOnly | ofHideReadOnly | ofPathMustExist | ofFileMustExist |
-                         ofNoTestFileCreate | ofNoNetworkButton | ofNoDereferenceLinks |
-                         ofEnableSizing | ofDontAddToRecent});
-}
-
-// The row commands are disabled without a selected row; run anyway, they change nothing.
-TEST_F(Win32WindowTest, RowCommandsWithoutASelectedRowDoNothing) {
-  Seed({{u"Build", u"Build", u"make"}, {u"Open", u"Open", u"ide"}});
-  TfmMain Form;
-  const std::vector<Entry> Before = Rows(Form);
-  ASSERT_EQ(Selected(Form), -1);
-  for (unsigned Id :
-       {TfmMain::miDelete, TfmMain::miEditCaption, TfmMain::miEditCommand, TfmMain::miEditIcon}) {
-    SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(Id, 0), 0);
-  }
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_TRUE(Dialogs.InputQueries.empty());
-  EXPECT_TRUE(Dialogs.OpenFiles.empty());
-  EXPECT_TRUE(Dialogs.Errors.empty());
-}
+    Gestures, RenameInPlaceTest,
+    testing::Values(RenameCase{"Confirmed", u"Edit it", VK_RETURN, u"Edit it"},
+                    RenameCase{"ConfirmedEmpty", u"", VK_RETURN, u""},
+                    RenameCase{"ConfirmedBackslash", u"a\\b", VK_RETURN, u"a\\b"},
+                    RenameCase{"Cancelled", u"Edit it", VK_ESCAPE, u"Open"}),
+    [](const testing::TestParamInfo<RenameCase>& Info) { return std::string(Info.param.Label); });
 
 // What the popup menu shows while it is open: read from a timer inside its modal loop, which
 // then closes it.
@@ -567,22 +384,6 @@ TEST_F(Win32WindowTest, ColumnsAreEqualAndCannotBeResized) {
   EXPECT_EQ(ColumnWidths(Form), std::vector<int>(4, Expected)) << "double-clicked";
 }
 
-TEST_F(Win32WindowTest, FailingSaveShowsTheRegistryMessageAndKeepsApplyEnabled) {
-  TfmMain Form;
-  Form.miAddClick();
-  Form.miAddClick();
-  // Longer than any key name the registry takes.
-  LVITEMW Item{};
-  const WideString Long(300, u'k');
-  Item.pszText = const_cast<wchar_t*>(Win(Long));
-  SendMessageW(Form.lwMenuItems, LVM_SETITEMTEXTW, 1, reinterpret_cast<LPARAM>(&Item));
-  Click(Form.btApply);
-  ExpectOneError(u"Fehler beim Setzen der Daten f\u00fcr ''");
-  EXPECT_TRUE(ApplyEnabled(Form));
-  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}})) << "what was written before stays";
-  EXPECT_NE(Form.Handle(), nullptr) << "the window stays";
-}
-
 TEST_F(Win32WindowTest, FailingFirstRefreshStillOpensTheWindow) {
   PlantUnreadableEntry(u"Broken");
   TfmMain Form;
@@ -593,26 +394,6 @@ TEST_F(Win32WindowTest, FailingFirstRefreshStillOpensTheWindow) {
   Form.Show(SW_SHOWNORMAL);
   EXPECT_TRUE(IsWindowVisible(Form.Handle()));
 }
-
-class FailingRefreshTest : public Win32WindowTest, public testing::WithParamInterface<bool> {};
-
-TEST_P(FailingRefreshTest, KeepsTheRowsAndTheApplyState) {
-  Seed({{u"Build", u"Build", u"make"}});
-  TfmMain Form;
-  if (GetParam()) Select(Form, 0);
-  ASSERT_EQ(ApplyEnabled(Form), GetParam());
-  const std::vector<Entry> Before = Rows(Form);
-  PlantUnreadableEntry(u"Broken");
-  Click(Form.btRefresh);
-  ExpectOneError(u"Ung\u00fcltiger Datentyp f\u00fcr ''");
-  EXPECT_EQ(Rows(Form), Before);
-  EXPECT_EQ(ApplyEnabled(Form), GetParam());
-}
-
-INSTANTIATE_TEST_SUITE_P(ApplyState, FailingRefreshTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& Info) {
-                           return std::string(Info.param ? "ApplyEnabled" : "ApplyDisabled");
-                         });
 
 // A control's rectangle in its parent's client coordinates.
 RECT PlaceInParent(HWND Control) {
@@ -812,6 +593,124 @@ TEST_F(Win32WindowTest, ReturnClicksTheFocusedButton) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+// A key pressed and released as the system hands it to the program's loop, which passes it
+// through the dialog manager first: to the focused control, or, when no control has the focus,
+// to the active window as a system key.
+void PressKey(const TfmMain& Form, WPARAM Key) {
+  for (const bool Down : {true, false}) {
+    MSG Msg{};
+    Msg.hwnd = GetFocus();
+    Msg.message = Down ? WM_KEYDOWN : WM_KEYUP;
+    if (Msg.hwnd == nullptr) {
+      Msg.hwnd = GetActiveWindow();
+      Msg.message = Down ? WM_SYSKEYDOWN : WM_SYSKEYUP;
+    }
+    Msg.wParam = Key;
+    // A repeat count of one; a release has its previous-state and transition bits set.
+    Msg.lParam = Down ? 1 : static_cast<LPARAM>(0xC0000001u);
+    if (Msg.hwnd == nullptr || Form.Handle() == nullptr) return;
+    if (!IsDialogMessageW(Form.Handle(), &Msg)) {
+      TranslateMessage(&Msg);
+      DispatchMessageW(&Msg);
+    }
+    Pump();
+  }
+}
+
+// Apply disables itself while it has the focus: the focus moves on to the next control, and
+// the keyboard goes on working (the Menu key after it: scripts/windows-e2e.sh, with real keys).
+TEST_F(Win32WindowTest, TheKeyboardWorksOnAfterAKeyboardApply) {
+  TfmMain Form;
+  Form.Show(SW_SHOWNORMAL);
+  Form.miAddClick();
+  ASSERT_TRUE(ApplyEnabled(Form));
+  SetFocus(Form.btClose);
+  PressKey(Form, VK_TAB);
+  PressKey(Form, VK_TAB);
+  ASSERT_EQ(GetFocus(), Form.btApply);
+
+  PressKey(Form, VK_SPACE);
+  EXPECT_EQ(Stored(), (std::vector<Entry>{{u"Item1"}})) << "Space on Apply";
+  EXPECT_FALSE(ApplyEnabled(Form));
+  EXPECT_EQ(GetFocus(), Form.lwMenuItems) << "the next tab stop after Apply";
+
+  PressKey(Form, VK_TAB);
+  EXPECT_EQ(GetFocus(), Form.btClose) << "Tab";
+  PressKey(Form, VK_RETURN);
+  EXPECT_EQ(Form.Handle(), nullptr) << "Return clicks Close";
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// The panel's class, made to refuse every window, so that the form's controls cannot be made.
+struct RefusingPanel {
+  static inline HWND Form = nullptr;
+  static inline HFONT Font = nullptr;
+
+  static LRESULT CALLBACK Proc(HWND Wnd, UINT Msg, WPARAM WParam, LPARAM LParam) {
+    if (Msg == WM_NCCREATE) {
+      Form = reinterpret_cast<const CREATESTRUCTW*>(LParam)->hwndParent;
+      Font = reinterpret_cast<HFONT>(SendMessageW(Form, WM_GETFONT, 0, 0));
+      return FALSE;
+    }
+    return DefWindowProcW(Wnd, Msg, WParam, LParam);
+  }
+};
+
+TEST_F(Win32WindowTest, AFormThatCannotBeMadeReleasesItsWindowAndFont) {
+  const HINSTANCE Instance = GetModuleHandleW(nullptr);
+  // In place of the panel class a form of this process may have registered.
+  UnregisterClassW(L"TPanel", Instance);
+  WNDCLASSEXW Class{};
+  Class.cbSize = sizeof(Class);
+  Class.hInstance = Instance;
+  Class.lpfnWndProc = RefusingPanel::Proc;
+  Class.lpszClassName = L"TPanel";
+  ASSERT_NE(RegisterClassExW(&Class), 0);
+
+  EXPECT_THROW({ TfmMain Form; }, Exception);
+  UnregisterClassW(L"TPanel", Instance);
+  ASSERT_NE(RefusingPanel::Form, nullptr) << "the panel was not asked for";
+  EXPECT_FALSE(IsWindow(RefusingPanel::Form)) << "the window outlives its form";
+  ASSERT_NE(RefusingPanel::Font, nullptr);
+  EXPECT_EQ(GetObjectType(RefusingPanel::Font), 0u) << "the font is not released";
+
+  // A form made afterwards gets the panel class it registers itself.
+  TfmMain Form;
+  EXPECT_NE(Form.Handle(), nullptr);
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
+// The window with the system's own dialogs.
+class Win32SystemDialogTest : public Win32WindowEnvironment {};
+
+// The system's open-file dialog takes a file name: preset with a quoted icon location it shows a
+// name no file can have, and confirming it fails.
+TEST_F(Win32SystemDialogTest, IconDialogOfAnIconLocationConfirmsTheLocationsFile) {
+  const WideString Icon = MakeFile("tool.ico");
+  Seed({{u"Open", u"Open", u"run", u"\"" + Icon + u"\",3"}});
+  TfmMain Form;
+  Form.Show(SW_SHOWNORMAL);
+  Select(Form, 0);
+  std::wstring Shown;
+  bool Found = false;
+  {
+    quorvane::test::DialogDriver Driver(L"", [&Shown](HWND Dialog) {
+      // The file name box: cmb13 of <dlgs.h> in the Explorer-style dialog, else edt1.
+      for (const int Id : {0x47c, 0x480}) {
+        const HWND Box = GetDlgItem(Dialog, Id);
+        if (Box != nullptr && Shown.empty()) Shown = quorvane::test::TextOf(Box);
+      }
+      PostMessageW(Dialog, WM_COMMAND, IDOK, 0);
+    });
+    SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(TfmMain::miEditIcon, 0), 0);
+    Found = Driver.Found();
+  }
+  ASSERT_TRUE(Found) << "no dialog opened";
+  EXPECT_EQ(Shown.find_first_of(L"\","), std::wstring::npos) << WideToUtf8(Wide(Shown));
+  EXPECT_NE(Shown.find(L"tool.ico"), std::wstring::npos) << WideToUtf8(Wide(Shown));
+  EXPECT_EQ(Rows(Form)[0].Icon, Icon) << "confirmed";
+}
+
 TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   TfmMain Form;
   Form.Show(SW_SHOWNORMAL);
@@ -821,5 +720,57 @@ TEST_F(Win32WindowTest, CloseClosesTheWindow) {
   EXPECT_EQ(Form.Handle(), nullptr);
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
+
+// The window held to the contract of the form logic's views (tests/app/ViewContract.h).
+class Win32WindowUnderTest final : public quorvane::test::ViewUnderTest {
+ public:
+  Win32WindowUnderTest() { Form.Show(SW_SHOWNORMAL); }
+
+  TMainFormView& View() override { return Form.FormView(); }
+  WideString Ext() const override { return u"pas"; }
+  void UserSelects(int ARow) override {
+    if (ARow < 0) {
+      Deselect(Form);
+    } else {
+      Select(Form, ARow);
+    }
+  }
+  std::vector<TListRow> ShownRows() const override { return Rows(Form); }
+  int ShownSelection() const override { return Selected(Form); }
+  int ShownColumnWidth(int AColumn) const override {
+    return static_cast<int>(
+        SendMessageW(Form.lwMenuItems, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(AColumn), 0));
+  }
+  int ToolkitScrollBarWidth() const override { return GetSystemMetrics(SM_CXVSCROLL); }
+  bool ApplyEnabled() const override { return ::ApplyEnabled(Form); }
+  std::vector<bool> MenuItemsEnabled() const override {
+    std::vector<bool> Enabled;
+    for (const unsigned Id : {TfmMain::miAdd, TfmMain::miDelete, TfmMain::miEditCaption,
+                              TfmMain::miEditCommand, TfmMain::miEditIcon}) {
+      const UINT State = GetMenuState(Form.pmMenuItems, Id, MF_BYCOMMAND);
+      Enabled.push_back(State != static_cast<UINT>(-1) && (State & (MF_GRAYED | MF_DISABLED)) == 0);
+    }
+    return Enabled;
+  }
+  bool Closed() const override { return Form.Handle() == nullptr; }
+
+ private:
+  static bool CommonControls() {
+    INITCOMMONCONTROLSEX Controls{sizeof(Controls), ICC_LISTVIEW_CLASSES | ICC_STANDARD_CLASSES};
+    return InitCommonControlsEx(&Controls) != FALSE;
+  }
+
+  bool FControls = CommonControls();
+  ClassesRootOfItsOwn Root;
+  TfmMain Form;
+};
+
+INSTANTIATE_TEST_SUITE_P(Win32, ViewContract,
+                         testing::Values(quorvane::test::ViewMaker{
+                             "Win32Window",
+                             []() -> std::unique_ptr<quorvane::test::ViewUnderTest> {
+                               return std::make_unique<Win32WindowUnderTest>();
+                             }}),
+                         quorvane::test::ViewName);
 
 }  // namespace
