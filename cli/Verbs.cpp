@@ -16,6 +16,13 @@ namespace {
 
 constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
+// Appends the parts in order. Building text by appending, not by operator+ on temporaries,
+// which the 32-bit cross compiler misreads as overlapping copies.
+template <class... TParts>
+void Append(std::string& Out, const TParts&... Parts) {
+  (Out.append(Parts), ...);
+}
+
 WideString Wide(const std::string& Utf8) { return Utf8ToWide(Utf8); }
 std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 
@@ -185,7 +192,9 @@ std::string OptionsText(const TContextMenuItem& Item) {
   if (Item.Extended()) Add("extended");
   if (Item.Disabled()) Add("disabled");
   if (Item.Position() != TContextMenuPosition::None) {
-    Add(std::string("position ") + PositionName(Item.Position()));
+    std::string Position("position ");
+    Append(Position, PositionName(Item.Position()));
+    Add(Position);
   }
   return Out.empty() ? "none" : Out;
 }
@@ -216,7 +225,10 @@ std::string ReasonText(const TExplorerKey& Key) {
 
 // What was found on the way, for text output.
 std::string FoundText(const WideString& Name) {
-  return Name.empty() ? "none" : "\"" + Printable(Name) + "\"";
+  if (Name.empty()) return "none";
+  std::string Out;
+  Append(Out, "\"", Printable(Name), "\"");
+  return Out;
 }
 
 std::string Dump(const nlohmann::ordered_json& Json) {
@@ -271,21 +283,21 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
     return Dump(Json);
   }
 
-  std::string Out = "Verbs of " + Printable(ExtStrToRegKey(Ext)) + " in " +
-                    PrintableKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell) + "\n";
-  Out += "Explorer reads " +
-         PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell) + "\n";
+  std::string Out;
+  Append(Out, "Verbs of ", Printable(ExtStrToRegKey(Ext)), " in ",
+         PrintableKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell), "\n");
+  Append(Out, "Explorer reads ",
+         PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
   if (Menu.Items().Count() == 0) Out += "No verbs.\n";
   for (int I = 0; I < Menu.Items().Count(); ++I) {
     const TContextMenuItem& Item = *Menu.Items()[I];
-    Out += "\n" + Printable(Item.Name()) + "\n";
-    Out += "  caption  " + Printable(Item.Caption().ToWide()) + "\n";
-    Out += "  command  " + Printable(Item.Command().ToWide()) + "\n";
-    Out += "  icon     " + Printable(Item.Icon()) + "\n";
-    Out += "  options  " + OptionsText(Item) + "\n";
-    Out += std::string("  origin   ") + OriginName(OriginOf(Item)) + "\n";
-    Out += std::string("  shown    ") + (ExplorerReadsHere && !Item.Disabled() ? "yes" : "no") +
-           "\n";
+    Append(Out, "\n", Printable(Item.Name()), "\n");
+    Append(Out, "  caption  ", Printable(Item.Caption().ToWide()), "\n");
+    Append(Out, "  command  ", Printable(Item.Command().ToWide()), "\n");
+    Append(Out, "  icon     ", Printable(Item.Icon()), "\n");
+    Append(Out, "  options  ", OptionsText(Item), "\n");
+    Append(Out, "  origin   ", OriginName(OriginOf(Item)), "\n");
+    Append(Out, "  shown    ", ExplorerReadsHere && !Item.Disabled() ? "yes" : "no", "\n");
   }
   return Out;
 }
@@ -310,7 +322,8 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
       Menu.SetScope(Scope);
       Menu.SetTarget(Target);
       nlohmann::ordered_json Place{{"scope", ScopeName(Scope)}, {"target", TargetName(Target)}};
-      std::string Line = std::string("  ") + ScopeName(Scope) + " " + TargetName(Target) + ": ";
+      std::string Line;
+      Append(Line, "  ", ScopeName(Scope), " ", TargetName(Target), ": ");
       try {
         const TContextMenuPlace Where = Menu.Place();
         const WideString Shell = Where.VerbsKey + ContextRegPathShell;
@@ -319,10 +332,10 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
       } catch (const Exception& E) {
         // A target that cannot be used here is part of the answer, not a failure.
         Place["error"] = Utf8(E.Message());
-        Line += "cannot be used: " + Printable(E.Message());
+        Append(Line, "cannot be used: ", Printable(E.Message()));
       }
       Places.push_back(std::move(Place));
-      Lines += Line + "\n";
+      Append(Lines, Line, "\n");
     }
   }
 
@@ -335,12 +348,13 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
                         {"places", std::move(Places)}};
     return Dump(Json);
   }
-  std::string Out = "Explorer reads the verbs of " + Printable(ExtStrToRegKey(Ext)) + " from " +
-                    PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell) + "\n";
-  Out += "  because: " + ReasonText(Explorer) + "\n";
-  Out += "  user choice: " + FoundText(Explorer.UserChoice) + "\n";
-  Out += "  ProgID of the extension key: " + FoundText(Explorer.ProgId) + "\n";
-  Out += "A new verb is written to (scope target: key):\n" + Lines;
+  std::string Out;
+  Append(Out, "Explorer reads the verbs of ", Printable(ExtStrToRegKey(Ext)), " from ",
+         PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
+  Append(Out, "  because: ", ReasonText(Explorer), "\n");
+  Append(Out, "  user choice: ", FoundText(Explorer.UserChoice), "\n");
+  Append(Out, "  ProgID of the extension key: ", FoundText(Explorer.ProgId), "\n");
+  Append(Out, "A new verb is written to (scope target: key):\n", Lines);
   return Out;
 }
 
