@@ -128,12 +128,20 @@ struct TMenu {
   }
 };
 
-TContextMenuItem* FindVerb(TContextMenu& Menu, std::u16string_view Name) {
-  for (int I = 0; I < Menu.Items().Count(); ++I) {
+// The loaded verb of that name, letter case aside, as the only entry left: the save writes
+// every entry it holds, also the missing values of verbs the command was not about. Nothing
+// when the name is not there (and no entry is left then).
+TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+  TContextMenuItem* Found = nullptr;
+  for (int I = Menu.Items().Count() - 1; I >= 0; --I) {
     TContextMenuItem* Item = Menu.Items()[I];
-    if (SameName(Item->Name(), Name)) return Item;
+    if (!Found && SameName(Item->Name(), Name)) {
+      Found = Item;
+    } else {
+      Menu.Items().Delete(I);
+    }
   }
-  return nullptr;
+  return Found;
 }
 
 // The verbs key of a place as a key below the classes root, to compare with Explorer's.
@@ -364,7 +372,7 @@ void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& A
   TContextMenu& Menu = M.Menu;
   Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = FindVerb(Menu, Name);
+  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
   // Every check runs before the save: a refused one writes nothing.
   if (!Item) {
     Item = Menu.Items().Add();
@@ -384,7 +392,7 @@ void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::s
   TContextMenu& Menu = M.Menu;
   Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = FindVerb(Menu, Name);
+  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
   if (!Item) {
     const TContextMenuPlace Where = Menu.Place();
     throw Exception(u"No verb \"" + Name + u"\" in " +

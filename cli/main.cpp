@@ -41,8 +41,9 @@ constexpr char kWhereHelp[] =
 constexpr char kSetHelp[] =
     "The verb of that name is found without regard to letter case; what is not given stays as "
     "it is. Writes for the current user into the key Explorer reads unless "
-    "--scope or --target says otherwise. A new verb's missing values (its caption, command and "
-    "icon, and the extension key's default value when the key has none) are written empty.";
+    "--scope or --target says otherwise. Values the verb lacks (caption, command, icon) are "
+    "written empty, and so is the extension key's default value when it has none; other verbs "
+    "are not touched.";
 
 struct TCommon {
   std::string Scope;
