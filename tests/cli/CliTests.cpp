@@ -480,7 +480,9 @@ INSTANTIATE_TEST_SUITE_P(
                       EscapeCase{"CarriageReturn", u"a\rb", "a\\x0db"},
                       EscapeCase{"Delete", u"a\x7f", "a\\x7f"},
                       EscapeCase{"C1NextLine", u"a\u0085b", "a\\x85b"},
-                      EscapeCase{"Greek", u"\u03b1\u03b2", "\u03b1\u03b2"}),
+                      EscapeCase{"Greek", u"\u03b1\u03b2", "\u03b1\u03b2"},
+                      // Text the registry holds but UTF-8 cannot: the replacement character.
+                      EscapeCase{"UnpairedSurrogate", u"a\xd800" u"b", "a\xef\xbf\xbd" "b"}),
     [](const ::testing::TestParamInfo<EscapeCase>& Info) { return Info.param.Label; });
 
 TEST_F(ShellVerbsTest, HelpAndVersionExitWithZero) {
