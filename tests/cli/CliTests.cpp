@@ -261,6 +261,20 @@ TEST_F(ShellVerbsTest, SetOfANewVerbWritesItsMissingValuesEmpty) {
   EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, UserShell + u"\\edit", u"Position"));
 }
 
+TEST_F(ShellVerbsTest, SetTurnsOptionsOff) {
+  PlantVerb(u"open", u"Open", u"open.exe");
+  const WideString Verb = UserShell + u"\\open";
+  PutString(HKEY_CURRENT_USER, Verb, u"Extended", u"");
+  PutString(HKEY_CURRENT_USER, Verb, u"Position", u"Bottom");
+
+  const TRunResult Set = Tool({"set", ExtArg, "open", "--no-extended", "--position", "none"});
+  ASSERT_EQ(Set.Code, 0) << Set.Err;
+  EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, Verb, u"Extended"));
+  EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, Verb, u"Position"));
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, Verb, u""), u"Open");
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, Verb + u"\\command", u""), u"open.exe");
+}
+
 TEST_F(ShellVerbsTest, DisableAndEnableTurnLegacyDisableOnAndOff) {
   PlantVerb(u"Open", u"Open", u"open.exe");
   const WideString Verb = UserShell + u"\\Open";
