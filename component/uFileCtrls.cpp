@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "component/uFileCtrlsRegFile.h"
 #include "platform/Registry.h"
 
 namespace {
@@ -501,6 +502,8 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
+  // Before the first write: a save whose backup fails writes nothing.
+  if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   TRegistry Reg;
   Reg.SetRootKey(Where.RootKey);

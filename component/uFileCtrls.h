@@ -36,6 +36,13 @@ class EInvalidRegFile : public Exception {
   using Exception::Exception;
 };
 
+// A .reg file (an export, an import, a backup) that cannot be written or read; the message
+// names the file.
+class ERegFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 class TContextMenu;
 
 using TContextCreateItemEvent = std::function<void(TObject* Sender)>;
@@ -195,7 +202,8 @@ class TContextMenu : public TComponent {
   // from what the load read.
   [[nodiscard]] const WideString& DefaultVerb() const noexcept { return FDefaultVerb; }
   void SetDefaultVerb(const WideString& Value) { FDefaultVerb = Value; }
-  // When not empty, every save first exports the extension into a new .reg file there.
+  // When not empty, every save first exports the extension into a new .reg file there; a save
+  // whose backup cannot be written raises ERegFileError and writes nothing.
   [[nodiscard]] const WideString& BackupFolder() const noexcept { return FBackupFolder; }
   void SetBackupFolder(const WideString& Value) { FBackupFolder = Value; }
 
@@ -218,12 +226,15 @@ class TContextMenu : public TComponent {
 
   // The extension's keys (in the current Scope and Target) with their whole subtrees, as a
   // .reg file of the system's registry editor: "Windows Registry Editor Version 5.00",
-  // UTF-16LE with a byte-order mark, CRLF.
+  // UTF-16LE with a byte-order mark, CRLF. That is Place().ExtKey's subtree, and when the
+  // verbs live in another key (a ProgID, SystemFileAssociations) that key's shell subtree too;
+  // a key that does not exist is left out.
   [[nodiscard]] std::string ExportToBytes();
+  // Replaces the file; raises ERegFileError naming it when it cannot be written.
   void ExportToFile(const WideString& AFileName);
   // Reads such a file (or REGEDIT4, UTF-8) back into the registry. The whole file is checked
-  // before the first write; anything outside the extension's keys, an unknown header or a
-  // malformed line raises EInvalidRegFile naming its line, and nothing is written.
+  // before the first write; anything outside the keys an export writes, an unknown header or
+  // a malformed line raises EInvalidRegFile naming its line, and nothing is written.
   void ImportFromBytes(std::string_view ABytes);
   void ImportFromFile(const WideString& AFileName);
 

@@ -1,0 +1,89 @@
+// Export, import and backups over keys that refuse access, made with the registry's own
+// security: a failure is raised, never taken for success.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "component/uFileCtrls.h"
+#include "platform/Registry.h"
+#include "tests/support/TestRegistry.h"
+#include "tests/support/Throws.h"
+#include "tests/windows/KeySecurity.h"
+
+namespace {
+
+using quorvane::test::SetKeyRefused;
+
+void Put(const WideString& Key, const WideString& Name, const WideString& Value) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(Reg.OpenKey(Key, true));
+  Reg.WriteString(Name, Value);
+}
+
+std::optional<WideString> Get(const WideString& Key, const WideString& Name) {
+  TRegistry Reg(KEY_READ);
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  if (!Reg.OpenKeyReadOnly(Key) || !Reg.ValueExists(Name)) return std::nullopt;
+  return Reg.ReadString(Name);
+}
+
+class RefusedRegFile : public ::testing::Test {
+ protected:
+  RefusedRegFile() { Menu.SetExt(ShortString(Ext)); }
+  void Deny(const WideString& Path) {
+    ASSERT_TRUE(SetKeyRefused(Path, true)) << WideToUtf8(Path);
+    FDenied.push_back(Path);
+  }
+  void TearDown() override {
+    for (const auto& Path : FDenied) static_cast<void>(SetKeyRefused(Path, false));
+  }
+  // A version 5.00 file of Body, "{ext}" standing for the extension's key.
+  [[nodiscard]] std::string File(std::string Body) const {
+    const std::string Key = WideToUtf8(ExtKey);
+    for (auto At = Body.find("{ext}"); At != std::string::npos; At = Body.find("{ext}")) {
+      Body.replace(At, 5, Key);
+    }
+    return "Windows Registry Editor Version 5.00\r\n\r\n" + Body;
+  }
+
+  TestRegistry Store;
+  WideString Ext = Store.UniqueName(u"aclreg");
+  WideString ExtKey = u"." + Ext;
+  TContextMenu Menu{nullptr};
+  std::vector<WideString> FDenied;
+};
+
+TEST_F(RefusedRegFile, AnImportIntoARefusedKeyRaises) {
+  Put(ExtKey + u"\\shell\\open", u"", u"Stored");
+  Deny(ExtKey + u"\\shell\\open");
+  const auto Message = MessageOf<ERegistryException>([&] {
+    Menu.ImportFromBytes(
+        File("[HKEY_CLASSES_ROOT\\{ext}]\r\n@=\"Alias\"\r\n\r\n"
+             "[HKEY_CLASSES_ROOT\\{ext}\\shell\\open]\r\n@=\"Open\"\r\n"));
+  });
+  ASSERT_TRUE(Message.has_value());
+  EXPECT_NE(Message->find(u"shell\\open"), WideString::npos) << WideToUtf8(*Message);
+}
+
+TEST_F(RefusedRegFile, ARefusedKeyEndsTheExportAndTheSaveThatWantedItsBackup) {
+  Put(ExtKey, u"", u"Stored");
+  Put(ExtKey + u"\\shell\\open", u"", u"Open");
+  Deny(ExtKey + u"\\shell\\open");
+  EXPECT_TRUE(MessageOf<ERegistryException>([&] { static_cast<void>(Menu.ExportToBytes()); }));
+
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / (WideToUtf8(Ext) + "-backups");
+  std::filesystem::create_directories(Folder);
+  Menu.SetBackupFolder(Folder.u16string());
+  Menu.SetAlias(ShortString(u"Changed"));
+  EXPECT_TRUE(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }));
+  EXPECT_EQ(Get(ExtKey, u""), WideString(u"Stored"));
+  EXPECT_TRUE(std::filesystem::is_empty(Folder));
+  std::filesystem::remove_all(Folder);
+}
+
+}  // namespace
