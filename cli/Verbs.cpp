@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "component/RegFile.h"
+#include "component/uFileCtrlsRegFile.h"
+#include "platform/Files.h"
 #include "platform/Registry.h"
 
 namespace shellverbs {
@@ -125,6 +128,7 @@ struct TMenu {
     Menu.SetExt(ExtOf(AExt));
     Menu.SetScope(APlace.Scope);
     Menu.SetTarget(APlace.Target);
+    Menu.SetBackupFolder(Utf8ToWide(APlace.BackupFolder));
   }
 };
 
@@ -176,7 +180,7 @@ class TOrigins {
  private:
   static void Load(const std::string& AExt, TContextMenuScope Scope, TContextMenuTarget Target,
                    std::vector<WideString>& Names) {
-    TMenu Part(AExt, {Scope, Target});
+    TMenu Part(AExt, {Scope, Target, {}});
     Part.Menu.LoadFromRegistry();
     for (int I = 0; I < Part.Menu.Items().Count(); ++I) {
       Names.push_back(Folded(Part.Menu.Items()[I]->Name()));
@@ -243,6 +247,49 @@ std::string Dump(const nlohmann::ordered_json& Json) {
   // Every text here came through WideToUtf8, which never yields invalid UTF-8; replace anyway
   // rather than throw.
   return Json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
+}
+
+// The first name of a key path and the rest after its backslash.
+std::pair<std::u16string_view, std::u16string_view> SplitFirst(std::u16string_view Path) {
+  const auto Slash = Path.find(u'\\');
+  if (Slash == std::u16string_view::npos) return {Path, {}};
+  return {Path.substr(0, Slash), Path.substr(Slash + 1)};
+}
+
+// Where the keys of a .reg file belong, as far as they tell it.
+struct TFilePlace {
+  std::optional<std::string> Ext;
+  std::optional<TContextMenuScope> Scope;
+  bool System = false;
+};
+
+TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
+  TFilePlace Result;
+  for (const TRegFileKey& Key : Keys) {
+    auto [Root, Path] = SplitFirst(Key.Path);
+    std::optional<TContextMenuScope> Scope;
+    if (SameName(Root, u"HKEY_CLASSES_ROOT")) Scope = TContextMenuScope::Classes;
+    if (SameName(Root, u"HKEY_CURRENT_USER")) Scope = TContextMenuScope::User;
+    if (SameName(Root, u"HKEY_LOCAL_MACHINE")) Scope = TContextMenuScope::Machine;
+    if (!Scope) continue;
+    if (*Scope != TContextMenuScope::Classes) {
+      const std::u16string_view Prefix(kClassesPrefix);
+      if (Path.size() < Prefix.size() || !SameName(Path.substr(0, Prefix.size()), Prefix)) {
+        continue;
+      }
+      Path.remove_prefix(Prefix.size());
+    }
+    auto [First, Rest] = SplitFirst(Path);
+    if (SameName(First, u"SystemFileAssociations")) {
+      Result.System = true;
+      First = SplitFirst(Rest).first;
+    }
+    if (Result.Ext || First.empty() || (First != u"*" && First.front() != u'.')) continue;
+    if (First.front() == u'.') First.remove_prefix(1);
+    Result.Ext = Utf8(First);
+    Result.Scope = Scope;
+  }
+  return Result;
 }
 
 }  // namespace
@@ -400,6 +447,42 @@ void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::s
   }
   Item->SetDisabled(ADisabled);
   Menu.SaveToRegistry();
+}
+
+std::string ExportVerbs(const std::string& AExt, const TPlace& APlace) {
+  TMenu M(AExt, APlace);
+  return M.Menu.ExportToBytes();
+}
+
+void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile) {
+  TMenu M(AExt, APlace);
+  M.Menu.ExportToFile(Wide(AFile));
+}
+
+void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
+                 std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder) {
+  // The component's own reading of the file, only to learn whose keys it holds; the import
+  // reads and checks it again, whole, before its first write.
+  const TFilePlace File = PlaceOfKeys(ParseRegFile(ABytes));
+  TPlace Place;
+  Place.Scope = AScope.value_or(File.Scope.value_or(TContextMenuScope::Classes));
+  Place.Target = ATarget.value_or(File.System ? TContextMenuTarget::System
+                                              : TContextMenuTarget::Explorer);
+  Place.BackupFolder = ABackupFolder;
+  // A file that names no extension's key is one the import refuses, with its own message.
+  TMenu M(File.Ext.value_or("*"), Place);
+  if (!ABackupFolder.empty()) static_cast<void>(WriteRegFileBackup(M.Menu));
+  M.Menu.ImportFromBytes(ABytes);
+}
+
+void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
+                         std::optional<TContextMenuTarget> ATarget,
+                         const std::string& ABackupFolder) {
+  std::string Bytes;
+  if (!ReadWholeFile(Wide(AFile), Bytes)) {
+    throw ERegFileError(u"Cannot read the file \"" + Wide(AFile) + u"\"");
+  }
+  ImportVerbs(Bytes, AScope, ATarget, ABackupFolder);
 }
 
 }  // namespace shellverbs

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "component/uFileCtrls.h"
 
@@ -13,6 +14,9 @@ namespace shellverbs {
 struct TPlace {
   TContextMenuScope Scope = TContextMenuScope::Classes;
   TContextMenuTarget Target = TContextMenuTarget::Explorer;
+  // A command that writes first exports the extension into a new .reg file there; empty: no
+  // backup.
+  std::string BackupFolder;
 };
 
 // What `set` changes; a field not given stays as it is.
@@ -40,5 +44,18 @@ void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& A
 // Turns the verb's LegacyDisable option on or off and saves; the verb must exist.
 void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::string& AName,
                      bool ADisabled);
+
+// The extension's keys in the place as a .reg file: its bytes, or written into the file.
+[[nodiscard]] std::string ExportVerbs(const std::string& AExt, const TPlace& APlace);
+void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile);
+
+// Imports a .reg file into the keys of the extension it names. Its first key that names one
+// gives the extension and the scope, and a key below SystemFileAssociations the system target
+// (else the key Explorer reads); a given scope or target takes the place of the file's.
+void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
+                 std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder);
+void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
+                         std::optional<TContextMenuTarget> ATarget,
+                         const std::string& ABackupFolder);
 
 }  // namespace shellverbs

@@ -45,6 +45,13 @@ constexpr char kSetHelp[] =
     "written empty, and so is the extension key's default value when it has none; other verbs "
     "are not touched.";
 
+constexpr char kImportHelp[] =
+    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. The "
+    "extension and the scope are those of the file's keys, and so is the target: system for "
+    "keys below SystemFileAssociations, else the key Explorer reads; --scope and --target "
+    "take their place. The whole file is checked before the first write: a key outside the "
+    "extension's keys, an unknown header or a malformed line writes nothing.";
+
 struct TCommon {
   std::string Scope;
   std::string Target;
@@ -161,6 +168,29 @@ int Run(int Argc, const char* const* Argv) {
     AddTarget(*Toggle, Common, "explorer");
   }
 
+  std::string File;
+  CLI::App* Export = Explained(
+      App.add_subcommand("export", "Write the extension's keys into a .reg file"),
+      "The extension key and the shell key of its verbs with their whole subtrees, as the "
+      "system's registry editor writes them (version 5.00, UTF-16LE). Exports the current "
+      "user's keys, where the commands that write work, unless --scope or --target says "
+      "otherwise.");
+  Export->add_option("EXT", Ext, "the extension")->required();
+  Export->add_option("FILE", File, "the .reg file to write, - for standard output")->required();
+  AddScope(*Export, Common, "user");
+  AddTarget(*Export, Common, "explorer");
+
+  CLI::App* Import = Explained(
+      App.add_subcommand("import", "Restore an extension's keys from a .reg file"), kImportHelp);
+  Import->add_option("FILE", File, "the .reg file to read, - for standard input")->required();
+  AddScope(*Import, Common, "the file's");
+  AddTarget(*Import, Common, "the file's");
+
+  for (CLI::App* Writer : {Set, Disable, Enable, Import}) {
+    Writer->add_option("--backup-folder", BackupFolder,
+                       "first export the keys the command writes into a new .reg file there");
+  }
+
   try {
     App.parse(Argc, Argv);
   } catch (const CLI::ParseError& E) {
@@ -179,18 +209,29 @@ int Run(int Argc, const char* const* Argv) {
   try {
     // A writing command works for the current user on the key Explorer reads unless told.
     const bool Writes = !List->parsed() && !Where->parsed();
+    const std::optional<TContextMenuScope> GivenScope =
+        Common.Scope.empty() ? std::nullopt : std::optional(ScopeOf(Common.Scope));
+    const std::optional<TContextMenuTarget> GivenTarget =
+        Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
     const TPlace Place{
-        Common.Scope.empty() ? (Writes ? TContextMenuScope::User : TContextMenuScope::Classes)
-                             : ScopeOf(Common.Scope),
-        Common.Target.empty() ? TContextMenuTarget::Explorer : TargetOf(Common.Target)};
+        GivenScope.value_or(Writes ? TContextMenuScope::User : TContextMenuScope::Classes),
+        GivenTarget.value_or(TContextMenuTarget::Explorer), BackupFolder};
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {
-      std::optional<TContextMenuScope> Scope;
-      std::optional<TContextMenuTarget> Target;
-      if (!Common.Scope.empty()) Scope = ScopeOf(Common.Scope);
-      if (!Common.Target.empty()) Target = TargetOf(Common.Target);
-      WriteText(TStream::Out, DescribeWhere(Ext, Scope, Target, Json));
+      WriteText(TStream::Out, DescribeWhere(Ext, GivenScope, GivenTarget, Json));
+    } else if (Export->parsed()) {
+      if (File == "-") {
+        WriteBytes(ExportVerbs(Ext, Place));
+      } else {
+        ExportVerbsToFile(Ext, Place, File);
+      }
+    } else if (Import->parsed()) {
+      if (File == "-") {
+        ImportVerbs(ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
+      } else {
+        ImportVerbsFromFile(File, GivenScope, GivenTarget, BackupFolder);
+      }
     } else if (Set->parsed()) {
       TVerbChange Change;
       if (CaptionOption->count() > 0) Change.Caption = Caption;

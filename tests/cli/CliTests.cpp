@@ -5,9 +5,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -498,6 +500,145 @@ INSTANTIATE_TEST_SUITE_P(
                       // Text the registry holds but UTF-8 cannot: the replacement character.
                       EscapeCase{"UnpairedSurrogate", u"a\xd800" u"b", "a\xef\xbf\xbd" "b"}),
     [](const ::testing::TestParamInfo<EscapeCase>& Info) { return Info.param.Label; });
+
+struct PlaceCase {
+  const char* Label;
+  std::vector<std::string> Args;
+  TRootKey Root;
+  // Below Software\Classes; "EXT" stands for the extension key.
+  std::string Key;
+};
+
+void PrintTo(const PlaceCase& Case, std::ostream* Os) { *Os << Case.Label; }
+
+class ShellVerbsRestoreTest : public ShellVerbsTest,
+                              public ::testing::WithParamInterface<PlaceCase> {
+ protected:
+  TRunResult ToolIn(std::vector<std::string> Args, const std::string& Input = {}) {
+    Args.insert(Args.end(), GetParam().Args.begin(), GetParam().Args.end());
+    return Tool(Args, Input);
+  }
+  std::vector<std::string> Keys() {
+    std::string Key = GetParam().Key;
+    Key.replace(Key.find("EXT"), 3, "." + ExtArg);
+    return Snapshot(GetParam().Root, kUserClasses + Utf8ToWide(Key));
+  }
+};
+
+// A backup made by export and restored by import, piped through standard output and input:
+// the file alone tells the import where its keys go.
+TEST_P(ShellVerbsRestoreTest, ExportPipedIntoImportRestoresTheKeys) {
+  const std::string Wide = U8(u"\u03a9pen");
+  ASSERT_EQ(ToolIn({"set", ExtArg, Wide, "--caption", "Open", "--command", "open.exe \"%1\"",
+                    "--extended"})
+                .Code,
+            0);
+  ASSERT_EQ(ToolIn({"set", ExtArg, "print", "--command", "print.exe", "--position", "bottom"})
+                .Code,
+            0);
+  const std::vector<std::string> Before = Keys();
+  ASSERT_FALSE(Before.empty());
+
+  const TRunResult Export = ToolIn({"export", ExtArg, "-"});
+  ASSERT_EQ(Export.Code, 0) << Export.Err;
+  // The system's registry editor's format: UTF-16LE with its byte-order mark.
+  ASSERT_GE(Export.Out.size(), 2u);
+  EXPECT_EQ(Export.Out.substr(0, 2), "\xff\xfe");
+
+  ASSERT_EQ(ToolIn({"set", ExtArg, Wide, "--caption", "Changed", "--command", "other.exe"}).Code,
+            0);
+  ASSERT_NE(Keys(), Before);
+
+  const TRunResult Import = Tool({"import", "-"}, Export.Out);
+  ASSERT_EQ(Import.Code, 0) << Import.Err;
+  EXPECT_EQ(Keys(), Before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellVerbsRestoreTest,
+    ::testing::Values(
+        PlaceCase{"User", {}, HKEY_CURRENT_USER, "EXT"},
+        PlaceCase{"UserSystem",
+                  {"--target", "system"},
+                  HKEY_CURRENT_USER,
+                  "SystemFileAssociations\\EXT"},
+        PlaceCase{"Machine", {"--scope", "machine"}, HKEY_LOCAL_MACHINE, "EXT"}),
+    [](const ::testing::TestParamInfo<PlaceCase>& Info) { return Info.param.Label; });
+
+// The .reg files in a folder, by name.
+std::vector<std::filesystem::path> RegFilesIn(const std::filesystem::path& Folder) {
+  std::vector<std::filesystem::path> Files;
+  for (const auto& Entry : std::filesystem::directory_iterator(Folder)) {
+    if (Entry.path().extension() == ".reg") Files.push_back(Entry.path());
+  }
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+std::string Contents(const std::filesystem::path& File) {
+  std::ifstream In(File, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
+}
+
+// A command that writes first backs up what it is about to change.
+TEST_F(ShellVerbsTest, WritingCommandsBackUpFirstIntoTheBackupFolder) {
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("shellverbs-backups-" + ExtArg);
+  std::filesystem::create_directories(Folder);
+  struct RemoveFolder {
+    std::filesystem::path Path;
+    ~RemoveFolder() {
+      std::error_code Ignored;
+      std::filesystem::remove_all(Path, Ignored);
+    }
+  } Cleanup{Folder};
+  const std::filesystem::path Saved = Folder / "saved.reg";
+  PlantVerb(u"open", u"Open", u"open.exe");
+
+  std::vector<std::string> Expected;
+  const auto Step = [&](std::vector<std::string> Args) {
+    const TRunResult State = Tool({"export", ExtArg, "-"});
+    ASSERT_EQ(State.Code, 0) << State.Err;
+    Expected.push_back(State.Out);
+    Args.push_back("--backup-folder");
+    Args.push_back(Folder.string());
+    const TRunResult Run = Tool(Args);
+    ASSERT_EQ(Run.Code, 0) << Run.Err;
+  };
+  ASSERT_EQ(Tool({"export", ExtArg, Saved.string()}).Code, 0);
+  Step({"set", ExtArg, "open", "--caption", "Changed"});
+  Step({"disable", ExtArg, "open"});
+  Step({"enable", ExtArg, "open"});
+  Step({"import", Saved.string()});
+
+  std::vector<std::string> Backups;
+  for (const auto& File : RegFilesIn(Folder)) {
+    if (File != Saved) Backups.push_back(Contents(File));
+  }
+  std::sort(Backups.begin(), Backups.end());
+  std::sort(Expected.begin(), Expected.end());
+  EXPECT_EQ(Backups, Expected);
+  // The import restored the saved caption.
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserShell + u"\\open", u""), u"Open");
+}
+
+TEST_F(ShellVerbsTest, ImportOfAKeyOutsideTheExtensionIsRefusedWhole) {
+  PlantVerb(u"open", u"Open", u"open.exe");
+  const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);
+  const std::string File = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
+                           U8(UserShell) + "\\open]\r\n@=\"Changed\"\r\n\r\n" +
+                           "[HKEY_CURRENT_USER\\Software\\Other" + ExtArg + "]\r\n@=\"x\"\r\n";
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetScope(TContextMenuScope::User);
+  const std::string Expected = MessageOf([&] { Menu.ImportFromBytes(File); });
+
+  const TRunResult Run = Tool({"import", "-"}, File);
+  EXPECT_EQ(Run.Code, 1);
+  EXPECT_EQ(Run.Err, Expected + "\n");
+  EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Before);
+  EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, u"Software\\Other" + Ext));
+}
 
 TEST_F(ShellVerbsTest, HelpAndVersionExitWithZero) {
   TContextMenu Menu(nullptr);
