@@ -94,7 +94,8 @@ CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) 
       ->check(CLI::IsMember({"extension", "explorer", "system"}));
 }
 
-// A registry text without control characters, for a message.
+// A message without control characters: the names in it come from the registry or the command
+// line.
 std::string MessageText(const WideString& Message) {
   WideString Out;
   for (const char16_t C : Message) {
