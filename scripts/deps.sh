@@ -3,14 +3,16 @@
 # As root it installs what is missing; as another user it prints the one line to run and fails.
 
 quorvane_packages() {
-  local base="cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev"
+  local base="cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
+    libcli11-dev nlohmann-json3-dev"
   case "$1" in
     native) echo "$base qt6-base-dev xvfb xauth" ;;
     run)    echo "$base qt6-base-dev" ;;
     # Windows programs under Wine need a display (a private Xvfb), xdotool finds and drives
     # their windows, the prefix gets Tahoma and Marlett from fonts-wine, imagemagick takes and
-    # checks the end-to-end screenshot, x11-utils tells whether a window manager runs.
-    windows) echo "g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth xdotool fonts-wine imagemagick x11-utils" ;;
+    # checks the end-to-end screenshot, x11-utils tells whether a window manager runs. The
+    # command-line tool's two header-only libraries serve the cross build as they are.
+    windows) echo "libcli11-dev nlohmann-json3-dev g++-mingw-w64-i686 googletest wine wine32:i386 xvfb xauth xdotool fonts-wine imagemagick x11-utils" ;;
   esac
 }
 

@@ -1,0 +1,61 @@
+#pragma once
+// The tool's commands, over the component's public interface only. Each one raises the
+// component's or the accessor's exception when the registry or a check refuses.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "component/uFileCtrls.h"
+
+namespace shellverbs {
+
+// Where a command reads or writes, as the component's properties.
+struct TPlace {
+  TContextMenuScope Scope = TContextMenuScope::Classes;
+  TContextMenuTarget Target = TContextMenuTarget::Explorer;
+  // A command that writes first exports the extension into a new .reg file there; empty: no
+  // backup.
+  std::string BackupFolder;
+};
+
+// What `set` changes; a field not given stays as it is.
+struct TVerbChange {
+  std::optional<std::string> Caption;
+  std::optional<std::string> Command;
+  std::optional<std::string> Icon;
+  std::optional<bool> Extended;
+  std::optional<TContextMenuPosition> Position;
+};
+
+// The extension as the component's Ext: a leading dot is dropped; "*" is all files.
+[[nodiscard]] ShortString ExtOf(const std::string& AExt);
+
+// The verbs and where they live, as text or as one JSON object.
+[[nodiscard]] std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson);
+// The key Explorer reads and why, and where each scope and target writes; only the given
+// scope or target when one is given.
+[[nodiscard]] std::string DescribeWhere(const std::string& AExt,
+                                        std::optional<TContextMenuScope> AScope,
+                                        std::optional<TContextMenuTarget> ATarget, bool AJson);
+// Adds the verb, or changes the one of that name (letter case aside), and saves.
+void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName,
+             const TVerbChange& AChange);
+// Turns the verb's LegacyDisable option on or off and saves; the verb must exist.
+void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::string& AName,
+                     bool ADisabled);
+
+// The extension's keys in the place as a .reg file: its bytes, or written into the file.
+[[nodiscard]] std::string ExportVerbs(const std::string& AExt, const TPlace& APlace);
+void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile);
+
+// Imports a .reg file into the keys of the extension it names. Its first key that names one
+// gives the extension and the scope, and a key below SystemFileAssociations the system target
+// (else the key Explorer reads); a given scope or target takes the place of the file's.
+void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
+                 std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder);
+void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
+                         std::optional<TContextMenuTarget> ATarget,
+                         const std::string& ABackupFolder);
+
+}  // namespace shellverbs

@@ -1,0 +1,277 @@
+// shellverbs: the component's verbs from the command line, for scripts and installers.
+// Exit codes: 0 done, 1 the registry or a check refused, 2 a usage error.
+
+#include <CLI/CLI.hpp>
+
+#include <exception>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/Console.h"
+#include "cli/Verbs.h"
+#include "platform/Forms.h"
+
+namespace {
+
+using namespace shellverbs;
+
+constexpr int kExitRefused = 1;
+constexpr int kExitUsage = 2;
+
+constexpr char kListHelp[] =
+    "Reads the classes root (the merged view) unless --scope says otherwise.\n"
+    "  origin: where the verb's key is, with the same target: \"user\" (HKEY_CURRENT_USER\\"
+    "Software\\Classes), \"machine\" (HKEY_LOCAL_MACHINE\\Software\\Classes), \"both\", or "
+    "\"none\" when neither part holds it (a registry whose classes root is not merged).\n"
+    "  shown: the listed key, taken below the classes root, is the key Explorer reads (see "
+    "`where`), and the verb is not disabled; an extended verb counts as shown (with Shift).\n"
+    "  --json prints one object: {\"ext\", \"explorerKey\", \"verbs\": [{\"name\", "
+    "\"caption\", \"command\", \"icon\", \"extended\", \"disabled\", \"position\", \"origin\", "
+    "\"shown\"}]}; \"explorerKey\" is below HKEY_CLASSES_ROOT, \"extended\", \"disabled\" and "
+    "\"shown\" are booleans, \"position\" is \"none\", \"top\" or \"bottom\".";
+
+constexpr char kWhereHelp[] =
+    "Every scope and target unless --scope or --target names one.\n"
+    "  --json prints one object: {\"ext\", \"explorerKey\", \"reason\" (\"userChoice\", "
+    "\"progId\" or \"extension\"), \"userChoice\", \"progId\", \"places\": [{\"scope\", "
+    "\"target\", \"key\"}]}; a place that cannot be used has \"error\" in place of \"key\".";
+
+constexpr char kSetHelp[] =
+    "The verb of that name is found without regard to letter case; what is not given stays as "
+    "it is. Writes for the current user into the key Explorer reads unless "
+    "--scope or --target says otherwise. Values the verb lacks (caption, command, icon) are "
+    "written empty, and so is the extension key's default value when it has none; other verbs "
+    "are not touched.";
+
+constexpr char kImportHelp[] =
+    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. The "
+    "extension and the scope are those of the file's keys, and so is the target: system for "
+    "keys below SystemFileAssociations, else the key Explorer reads; --scope and --target "
+    "take their place. The whole file is checked before the first write: a key outside the "
+    "extension's keys, an unknown header or a malformed line writes nothing.";
+
+struct TCommon {
+  std::string Scope;
+  std::string Target;
+};
+
+TContextMenuScope ScopeOf(const std::string& Name) {
+  if (Name == "user") return TContextMenuScope::User;
+  if (Name == "machine") return TContextMenuScope::Machine;
+  return TContextMenuScope::Classes;
+}
+
+TContextMenuTarget TargetOf(const std::string& Name) {
+  if (Name == "extension") return TContextMenuTarget::Extension;
+  if (Name == "system") return TContextMenuTarget::System;
+  return TContextMenuTarget::Explorer;
+}
+
+TContextMenuPosition PositionOf(const std::string& Name) {
+  if (Name == "top") return TContextMenuPosition::Top;
+  if (Name == "bottom") return TContextMenuPosition::Bottom;
+  return TContextMenuPosition::None;
+}
+
+CLI::Option* AddScope(CLI::App& Command, TCommon& Common, const char* Default) {
+  return Command
+      .add_option("--scope", Common.Scope,
+                  std::string("the registry: classes (the merged classes root), user or "
+                              "machine; default ") +
+                      Default)
+      ->check(CLI::IsMember({"classes", "user", "machine"}));
+}
+
+CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) {
+  return Command
+      .add_option("--target", Common.Target,
+                  std::string("whose shell key: extension (the extension key), explorer (the "
+                              "key Explorer reads) or system (SystemFileAssociations); "
+                              "default ") +
+                      Default)
+      ->check(CLI::IsMember({"extension", "explorer", "system"}));
+}
+
+// A message without control characters: the names in it come from the registry or the command
+// line.
+std::string MessageText(const WideString& Message) {
+  WideString Out;
+  for (const char16_t C : Message) {
+    Out += (C < 0x20 || (C >= 0x7F && C <= 0x9F)) ? u'?' : C;
+  }
+  return WideToUtf8(Out);
+}
+
+int Run(int Argc, const char* const* Argv) {
+  CLI::App App("Lists, adds and changes the Explorer context-menu verbs of one file extension.",
+               "shellverbs");
+  App.require_subcommand(1);
+  App.set_version_flag("--version", WideToUtf8(ContextMenuComponent_Name) + " " +
+                                        WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
+  const std::string Footer(
+      "EXT is an extension such as pas (a leading dot is accepted), or * for all files.\n"
+      "Exit codes: 0 done, 1 the registry or a check refused (the message on standard error), "
+      "2 a usage error.\nRun shellverbs COMMAND --help for each command.");
+  App.footer(Footer);
+  const auto Explained = [&Footer](CLI::App* Command, const char* Text) {
+    Command->footer(std::string(Text) + "\n\n" + Footer);
+    return Command;
+  };
+
+  std::string Ext, Verb, Caption, Command, Icon, Position, BackupFolder;
+  TCommon Common;
+  bool Json = false, Extended = false, NoExtended = false;
+
+  CLI::App* List = Explained(
+      App.add_subcommand("list", "List the verbs of EXT: name, caption, command, icon, options, "
+                                 "where each lives, whether Explorer shows it"),
+      kListHelp);
+  List->add_option("EXT", Ext, "the extension")->required();
+  AddScope(*List, Common, "classes");
+  AddTarget(*List, Common, "explorer");
+  List->add_flag("--json", Json, "one JSON object, for scripts");
+
+  CLI::App* Where = Explained(
+      App.add_subcommand("where", "Show which key Explorer reads the verbs of EXT from and why, "
+                                  "and where a new verb would be written"),
+      kWhereHelp);
+  Where->add_option("EXT", Ext, "the extension")->required();
+  AddScope(*Where, Common, "all");
+  AddTarget(*Where, Common, "all");
+  Where->add_flag("--json", Json, "one JSON object, for scripts");
+
+  CLI::App* Set = Explained(
+      App.add_subcommand("set", "Add the verb VERB to EXT, or change it"), kSetHelp);
+  Set->add_option("EXT", Ext, "the extension")->required();
+  Set->add_option("VERB", Verb, "the verb's key name")->required();
+  CLI::Option* CaptionOption = Set->add_option("--caption", Caption, "the text Explorer shows");
+  CLI::Option* CommandOption = Set->add_option("--command", Command, "the command it runs");
+  CLI::Option* IconOption =
+      Set->add_option("--icon", Icon, "an existing icon file, optionally \"file\",index");
+  CLI::Option* ExtendedOption = Set->add_flag("--extended", Extended, "shown only with Shift");
+  CLI::Option* NoExtendedOption = Set->add_flag("--no-extended", NoExtended, "shown without Shift too");
+  ExtendedOption->excludes(NoExtendedOption);
+  CLI::Option* PositionOption =
+      Set->add_option("--position", Position, "its place in the menu: top, bottom or none")
+          ->check(CLI::IsMember({"top", "bottom", "none"}));
+  AddScope(*Set, Common, "user");
+  AddTarget(*Set, Common, "explorer");
+
+  CLI::App* Disable = App.add_subcommand("disable", "Hide the verb (its LegacyDisable value).");
+  CLI::App* Enable =
+      App.add_subcommand("enable", "Show the verb again (remove its LegacyDisable value).");
+  for (CLI::App* Toggle : {Disable, Enable}) {
+    Toggle->add_option("EXT", Ext, "the extension")->required();
+    Toggle->add_option("VERB", Verb, "the verb's key name")->required();
+    AddScope(*Toggle, Common, "user");
+    AddTarget(*Toggle, Common, "explorer");
+  }
+
+  std::string File;
+  CLI::App* Export = Explained(
+      App.add_subcommand("export", "Write the extension's keys into a .reg file"),
+      "The extension key and the shell key of its verbs with their whole subtrees, as the "
+      "system's registry editor writes them (version 5.00, UTF-16LE). Exports the current "
+      "user's keys, where the commands that write work, unless --scope or --target says "
+      "otherwise.");
+  Export->add_option("EXT", Ext, "the extension")->required();
+  Export->add_option("FILE", File, "the .reg file to write, - for standard output")->required();
+  AddScope(*Export, Common, "user");
+  AddTarget(*Export, Common, "explorer");
+
+  CLI::App* Import = Explained(
+      App.add_subcommand("import", "Restore an extension's keys from a .reg file"), kImportHelp);
+  Import->add_option("FILE", File, "the .reg file to read, - for standard input")->required();
+  AddScope(*Import, Common, "the file's");
+  AddTarget(*Import, Common, "the file's");
+
+  for (CLI::App* Writer : {Set, Disable, Enable, Import}) {
+    Writer->add_option("--backup-folder", BackupFolder,
+                       "first export the keys the command writes into a new .reg file there");
+  }
+
+  try {
+    App.parse(Argc, Argv);
+  } catch (const CLI::ParseError& E) {
+    const int Code = E.get_exit_code();
+    if (Code == static_cast<int>(CLI::ExitCodes::Success)) {
+      // --help and --version.
+      std::ostringstream Out, Err;
+      App.exit(E, Out, Err);
+      WriteText(TStream::Out, Out.str());
+      return 0;
+    }
+    WriteText(TStream::Err, std::string(E.what()) + "\n\n" + App.help());
+    return kExitUsage;
+  }
+
+  try {
+    // A writing command works for the current user on the key Explorer reads unless told.
+    const bool Writes = !List->parsed() && !Where->parsed();
+    const std::optional<TContextMenuScope> GivenScope =
+        Common.Scope.empty() ? std::nullopt : std::optional(ScopeOf(Common.Scope));
+    const std::optional<TContextMenuTarget> GivenTarget =
+        Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
+    const TPlace Place{
+        GivenScope.value_or(Writes ? TContextMenuScope::User : TContextMenuScope::Classes),
+        GivenTarget.value_or(TContextMenuTarget::Explorer), BackupFolder};
+    if (List->parsed()) {
+      WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
+    } else if (Where->parsed()) {
+      WriteText(TStream::Out, DescribeWhere(Ext, GivenScope, GivenTarget, Json));
+    } else if (Export->parsed()) {
+      if (File == "-") {
+        WriteBytes(ExportVerbs(Ext, Place));
+      } else {
+        ExportVerbsToFile(Ext, Place, File);
+      }
+    } else if (Import->parsed()) {
+      if (File == "-") {
+        ImportVerbs(ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
+      } else {
+        ImportVerbsFromFile(File, GivenScope, GivenTarget, BackupFolder);
+      }
+    } else if (Set->parsed()) {
+      TVerbChange Change;
+      if (CaptionOption->count() > 0) Change.Caption = Caption;
+      if (CommandOption->count() > 0) Change.Command = Command;
+      if (IconOption->count() > 0) Change.Icon = Icon;
+      if (Extended) Change.Extended = true;
+      if (NoExtended) Change.Extended = false;
+      if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
+      SetVerb(Ext, Place, Verb, Change);
+    } else {
+      SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
+    }
+  } catch (const Exception& E) {
+    WriteText(TStream::Err, MessageText(ErrorBoxText(E.Message())) + "\n");
+    return kExitRefused;
+  } catch (const std::exception& E) {
+    WriteText(TStream::Err, MessageText(ErrorBoxText(Utf8ToWide(E.what()))) + "\n");
+    return kExitRefused;
+  }
+  return 0;
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The wide command line, so that no argument passes through the narrow code page.
+int wmain(int Argc, wchar_t** Argv) {
+  InitConsole();
+  std::vector<std::string> Args;
+  for (int I = 0; I < Argc; ++I) {
+    Args.push_back(WideToUtf8(reinterpret_cast<const char16_t*>(Argv[I])));
+  }
+  std::vector<const char*> Pointers;
+  for (const auto& Arg : Args) Pointers.push_back(Arg.c_str());
+  return Run(Argc, Pointers.data());
+}
+#else
+int main(int Argc, char** Argv) {
+  InitConsole();
+  return Run(Argc, Argv);
+}
+#endif
