@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/RegistryError.h"
+#include "platform/RegistryMerged.h"
 
 namespace quorvane::registry {
 namespace {
@@ -306,7 +307,9 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
     }
     Start = End + 1;
   }
-  if (Parts.size() > kMaxDepth) return kInvalidParameter;
+  // Below Software\Classes the levels count from there, as the merged classes root shows them.
+  const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
+  if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
   return kSuccess;
 }
 
@@ -1323,8 +1326,9 @@ std::filesystem::path DefaultStorePath() {
   return Data / "quorvane" / "registry.db";
 }
 
+// The store's classes root is the merged view that Windows gives.
 std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path) {
-  return std::make_unique<StoreBackend>(Path);
+  return CreateMergedBackend(std::make_unique<StoreBackend>(Path));
 }
 
 std::unique_ptr<Backend> CreateDefaultBackend() { return CreateStoreBackend(DefaultStorePath()); }
