@@ -24,6 +24,7 @@
 
 #include "platform/RegistryError.h"
 #include "platform/RegistryMerged.h"
+#include "platform/RegistryStoreMigration.h"
 
 namespace quorvane::registry {
 namespace {
@@ -51,7 +52,7 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 // Marks a database as a registry store ("QRG1"), so that another program's database is
 // recognised and left alone.
 constexpr std::int64_t kApplicationId = 0x51524731;
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = kMergedClassesFormat;
 constexpr int kBusyTimeoutMs = 10000;
 // Keys a connection remembers within one transaction; beyond this it forgets them all. A
 // write needs the parents it created for long, a read only the last few keys.
@@ -94,7 +95,7 @@ INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
   (3, NULL, 2147483650, x'', x'', x''),
   (4, NULL, 2147483651, x'', x'', x'');
 PRAGMA application_id = 1364346673;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
 
 // The store's identity, its format and whether its tables and indexes are all there, read in
@@ -535,7 +536,7 @@ StoreFile InspectStoreFile(const std::filesystem::path& Path) {
       Raise(Path, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
     }
   }
-  if (Version != kSchemaVersion) {
+  if (Version != kSchemaVersion && Version != kClassesHiveFormat) {
     Raise(Path, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
   // A file shorter than its header says lacks pages, unless the log holds them. A checkpoint
@@ -771,12 +772,16 @@ bool Connection::CheckIdentity() {
   if (Id != kApplicationId) {
     Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
   }
-  if (Version != kSchemaVersion) {
+  if (Version != kSchemaVersion && Version != kClassesHiveFormat) {
     Raise(FPath, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
   if (Objects != kSchemaObjects) {
     Raise(FPath, Action::Open,
           u"Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar");
+  }
+  if (Version == kClassesHiveFormat) {
+    if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
+    if (const int Moved = MigrateClassesHive(FDb); Moved != SQLITE_OK) Fail(Action::Write, Moved);
   }
   return true;
 }
