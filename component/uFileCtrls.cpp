@@ -591,9 +591,14 @@ void TContextMenu::SaveToRegistry() {
   FKnown->Adopt(Where);
   {
     TKeySave Ext(Stored, Reg, Where.ExtKey, true, FWrites);
-    Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
-             [this](const WideString& Text) { return ShortString(Text) == FAlias; },
-             FAlias.ToWide());
+    // In one part of the classes an empty alias where that part has none would hide the other
+    // part's ProgID in the merged view: it is written only over a value of its own.
+    const bool InPart = FScope != TContextMenuScope::Classes;
+    if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
+      Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
+               [this](const WideString& Text) { return ShortString(Text) == FAlias; },
+               FAlias.ToWide());
+    }
   }
   {
     TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
