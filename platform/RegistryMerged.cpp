@@ -289,6 +289,7 @@ class MergedBackend final : public Backend {
 }  // namespace
 
 bool IsClassesPath(std::u16string_view First, std::u16string_view Second) {
+  if (First.size() != 8 || Second.size() != 7) return false;
   const auto Same = [](std::u16string_view Name, std::u16string_view Plain) {
     return Name.size() == Plain.size() &&
            std::equal(Name.begin(), Name.end(), Plain.begin(),

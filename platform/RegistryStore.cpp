@@ -60,6 +60,8 @@ constexpr std::size_t kKnownKeysLimit = 4096;
 constexpr std::size_t kKnownKeysReadLimit = 64;
 // The largest value a connection keeps a copy of for the next read.
 constexpr std::size_t kLastValueLimit = 4096;
+// The id of a key a connection found missing; no key has it.
+constexpr std::int64_t kMissingKey = 0;
 
 struct Hive {
   std::uint32_t Root;
@@ -259,7 +261,9 @@ void AppendFolded(Bytes& Out, std::u16string_view Name) {
   Out.resize(Start + 2 * Name.size());
   char* P = Out.data() + Start;
   for (const char16_t C : Name) {
-    const char16_t F = WideFoldChar(C);
+    // ASCII, which most names are, folds to itself but for its capitals.
+    const char16_t F = C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C)
+                                : WideFoldChar(C);
     *P++ = static_cast<char>(F >> 8);
     *P++ = static_cast<char>(F & 0xFF);
   }
@@ -579,8 +583,9 @@ class Connection {
   // rolling it back.
   void Commit();
 
-  // A key seen in the current transaction; Created when this transaction inserted it, and so
-  // every key below it that exists was inserted since and is known too.
+  // A key seen in the current transaction (Id kMissingKey: seen missing); Created when this
+  // transaction inserted it, and so every key below it that exists was inserted since and is
+  // known too.
   struct KnownKey {
     std::int64_t Id;
     bool Created;
@@ -1077,18 +1082,35 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   Connection& C = ReadConn();
   if (const auto* Known = C.FindKnown(Root, Path, Size)) {
     Id = Known->Id;
-    return true;
+    return Id != kMissingKey;
   }
-  Query Q(C, kFindKey, Action::Read);
-  Q.Bind(1, Root).BindBlob(2, Path, Size);
-  if (!Q.Step()) return false;
-  Id = Q.Int(0);
-  C.Remember(Root, Path, Size, {Id, false});
-  // The parent comes with it: a reader opens an entry's key after looking for its subkey.
-  if (const std::size_t End = ParentEnd(Path, Size); End > 0) {
-    C.Remember(Root, Path, End, {Q.Int(1), false});
+  // Missing keys are remembered too, and nothing is below one; below a key this transaction
+  // created, only what is known exists. The merged classes root asks both of its parts for
+  // every key, and one of them mostly lacks the whole subtree.
+  for (std::size_t Above = ParentEnd(Path, Size); Above > 0; Above = ParentEnd(Path, Above)) {
+    const auto* Known = C.FindKnown(Root, Path, Above);
+    if (!Known) continue;
+    if (Known->Id != kMissingKey && !Known->Created) break;
+    C.Remember(Root, Path, Size, {kMissingKey, false});
+    return false;
   }
-  return true;
+  const std::size_t End = ParentEnd(Path, Size);
+  {
+    Query Q(C, kFindKey, Action::Read);
+    Q.Bind(1, Root).BindBlob(2, Path, Size);
+    if (Q.Step()) {
+      Id = Q.Int(0);
+      C.Remember(Root, Path, Size, {Id, false});
+      // The parent comes with it: a reader opens an entry's key after looking for its subkey.
+      if (End > 0) C.Remember(Root, Path, End, {Q.Int(1), false});
+      return true;
+    }
+  }
+  C.Remember(Root, Path, Size, {kMissingKey, false});
+  // And whether its parent is missing too, which spares its siblings the question.
+  std::int64_t ParentId = 0;
+  if (End > 0) static_cast<void>(FindKey(Root, Path, End, ParentId));
+  return false;
 }
 
 bool StoreBackend::KeyAlive(std::int64_t Id) {
