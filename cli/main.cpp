@@ -42,8 +42,9 @@ constexpr char kSetHelp[] =
     "The verb of that name is found without regard to letter case; what is not given stays as "
     "it is. Writes for the current user into the key Explorer reads unless "
     "--scope or --target says otherwise. Values the verb lacks (caption, command, icon) are "
-    "written empty, and so is the extension key's default value when it has none; other verbs "
-    "are not touched.";
+    "written empty; the extension key's default value is written only in the classes root (an "
+    "empty one in the user's or the machine's classes would hide the other part's ProgID); other "
+    "verbs are not touched.";
 
 constexpr char kImportHelp[] =
     "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. The "

@@ -15,9 +15,12 @@ install(TARGETS quorvane_platform quorvane_contextmenu
 # Hosts include "platform/Registry.h" and "component/uFileCtrls.h" below include/quorvane.
 file(GLOB QUORVANE_PLATFORM_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
 file(GLOB QUORVANE_COMPONENT_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/component/*.h)
-# Only headers whose code the installed libraries hold: the Windows library has no store.
+# Only headers whose code the installed libraries hold: the Windows library has no store. The
+# store's migration is its own business.
+list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStoreMigration.h)
 if(WIN32)
-  list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStore.h)
+  list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStore.h
+    ${PROJECT_SOURCE_DIR}/platform/RegistryMerged.h)
 endif()
 install(FILES ${QUORVANE_PLATFORM_HEADERS}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/platform)

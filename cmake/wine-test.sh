@@ -5,7 +5,8 @@
 prefix=$1
 shift
 export WINEPREFIX="$prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+# No menu builder: on a save's SHChangeNotify it would rewrite the host's desktop associations.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
 mkdir -p "$WINEPREFIX"
 # The first program of a wine session starts the session's services, which keep that program's
 # output pipes open long after it ends, and a reader waiting for the end of the output waits

@@ -6,9 +6,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/Registry.h"
+#include "platform/Shell.h"
 
 namespace {
 
@@ -124,8 +126,9 @@ const char16_t* PositionText(TContextMenuPosition Position) {
 // writer, which opens the key, creating it, only at the first write. Closes both at the end.
 class TKeySave {
  public:
-  TKeySave(TRegistry& AReader, TRegistry& AWriter, WideString AKey, bool AMayExist)
-      : FReader(AReader), FWriter(AWriter), FKey(std::move(AKey)) {
+  TKeySave(TRegistry& AReader, TRegistry& AWriter, WideString AKey, bool AMayExist,
+           std::size_t& AWrites)
+      : FReader(AReader), FWriter(AWriter), FKey(std::move(AKey)), FWrites(AWrites) {
     FReader.CloseKey();
     // A key below a missing one is missing too: no need to ask.
     FExists = AMayExist && FReader.OpenKeyReadOnly(FKey);
@@ -199,10 +202,12 @@ class TKeySave {
     } else {
       FWriter.WriteString(Name, Value);
     }
+    ++FWrites;
   }
   void Delete(const WideString& Name) {
     Open();
     if (!FWriter.DeleteValue(Name)) RaiseRegError(SRegSetDataFailed, Name);
+    ++FWrites;
   }
   [[noreturn]] static void RaiseRegError(const char16_t* Format, const WideString& Name) {
     throw ERegistryException(FormatRegMessage(Format, Name));
@@ -212,22 +217,52 @@ class TKeySave {
   TRegistry& FWriter;
   WideString FKey;
   bool FExists = false;
+  std::size_t& FWrites;
 };
 
-// Restores the save's reader pointer, also when the save fails.
-class TReaderScope {
+// Tells the shell at the end of a save that wrote anything, after its accessors are released
+// (declare it before them), also when the save fails after a write.
+class TShellNotice {
  public:
-  TReaderScope(TRegistry*& ASlot, TRegistry* AReader) noexcept : FSlot(ASlot), FOld(ASlot) {
-    FSlot = AReader;
+  explicit TShellNotice(const std::size_t& AWrites) noexcept : FWrites(AWrites), FBefore(AWrites) {}
+  TShellNotice(const TShellNotice&) = delete;
+  TShellNotice& operator=(const TShellNotice&) = delete;
+  ~TShellNotice() {
+    if (FWrites != FBefore) NotifyAssociationsChanged();
   }
-  TReaderScope(const TReaderScope&) = delete;
-  TReaderScope& operator=(const TReaderScope&) = delete;
-  ~TReaderScope() { FSlot = FOld; }
 
  private:
-  TRegistry*& FSlot;
-  TRegistry* FOld;
+  const std::size_t& FWrites;
+  std::size_t FBefore;
 };
+
+// Restores a pointer to what it was, also when the operation fails.
+template <class T>
+class TPointerScope {
+ public:
+  TPointerScope(T*& ASlot, T* AValue) noexcept : FSlot(ASlot), FOld(ASlot) { FSlot = AValue; }
+  TPointerScope(const TPointerScope&) = delete;
+  TPointerScope& operator=(const TPointerScope&) = delete;
+  ~TPointerScope() { FSlot = FOld; }
+
+ private:
+  T*& FSlot;
+  T* FOld;
+};
+
+// The names of a key's subkeys as the registry compares them; empty when it is missing.
+std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Key) {
+  TRegistry Reg(KEY_READ);
+  Reg.SetRootKey(Root);
+  TStringList Names;
+  if (Reg.OpenKeyReadOnly(Key)) Reg.GetKeyNames(Names);
+  std::unordered_set<WideString> Result;
+  for (const WideString& Name : Names) Result.insert(Folded(Name));
+  return Result;
+}
+
+// The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
+constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 }  // namespace
 
@@ -368,13 +403,20 @@ TContextMenuPlace TContextMenu::Place() {
     case TContextMenuScope::Classes:
       Result.RootKey = HKEY_CLASSES_ROOT;
       break;
-    case TContextMenuScope::User:
+    case TContextMenuScope::User: {
       Result.RootKey = HKEY_CURRENT_USER;
-      Prefix = u"Software\\Classes\\";
+      Prefix = kClassesPrefix;
+      // A process without a loaded user profile has no registry of the user to write to.
+      TRegistry Reg(KEY_READ);
+      Reg.SetRootKey(HKEY_CURRENT_USER);
+      if (!Reg.OpenKeyReadOnly(u"")) {
+        throw EInvalidTarget(u"The current user's registry (HKEY_CURRENT_USER) cannot be opened");
+      }
       break;
+    }
     case TContextMenuScope::Machine:
       Result.RootKey = HKEY_LOCAL_MACHINE;
-      Prefix = u"Software\\Classes\\";
+      Prefix = kClassesPrefix;
       break;
   }
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
@@ -383,10 +425,30 @@ TContextMenuPlace TContextMenu::Place() {
     case TContextMenuTarget::Extension:
       Result.VerbsKey = Result.ExtKey;
       break;
-    case TContextMenuTarget::Explorer:
-      Result.VerbsKey = Prefix + ExplorerKey().Key;
+    case TContextMenuTarget::Explorer: {
+      const TExplorerKey Key = ExplorerKey();
+      // Such a name would name a key below another one, which Explorer does not read as a
+      // ProgID; which key it then takes is not documented.
+      const auto Unusable = [](const WideString& Name) {
+        return Name.find(u'\\') != WideString::npos;
+      };
+      // In Explorer's order: the user's choice, then the extension's ProgID unless the user's
+      // choice decided.
+      const bool ChoiceDecides = Key.Reason == TExplorerKeyReason::UserChoice;
+      if (Unusable(Key.UserChoice) || (!ChoiceDecides && Unusable(Key.ProgId))) {
+        const WideString& Name = Unusable(Key.UserChoice) ? Key.UserChoice : Key.ProgId;
+        throw EInvalidTarget(u"The ProgID \"" + Name + u"\" of \"" + ExtKey +
+                             u"\" contains a backslash: Explorer reads no key of that name");
+      }
+      // Without a registered ProgID Explorer reads the extension key itself, and so do load
+      // and save: a script that writes where Explorer reads must work for any extension.
+      Result.VerbsKey = Prefix + Key.Key;
       break;
+    }
     case TContextMenuTarget::System:
+      if (ExtKey == u"*") {
+        throw EInvalidTarget(u"All files (\"*\") have no key below SystemFileAssociations");
+      }
       Result.VerbsKey = Prefix + u"SystemFileAssociations\\" + ExtKey;
       break;
   }
@@ -424,9 +486,10 @@ TExplorerKey TContextMenu::ExplorerKey() {
 }
 
 void TContextMenu::LoadFromRegistry() {
+  // First: a place that cannot be used leaves the entries as they are.
+  const TContextMenuPlace Where = Place();
   FItems->Clear();
 
-  const TContextMenuPlace Where = Place();
   TRegistry Reg;
   TStringList Names;
   Reg.SetRootKey(Where.RootKey);
@@ -462,6 +525,14 @@ void TContextMenu::LoadFromRegistry() {
   }
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
+    // Where each entry lives, by the explicit paths of both parts: right on Windows, under Wine
+    // (whose classes root is the machine's part alone) and on the store alike.
+    WideString ClassesShell = ShellKey;
+    if (Where.RootKey != HKEY_CLASSES_ROOT) {
+      ClassesShell.erase(0, std::char_traits<char16_t>::length(kClassesPrefix));
+    }
+    const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
+    const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
     const std::size_t Count = Names.size();
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
@@ -471,6 +542,13 @@ void TContextMenu::LoadFromRegistry() {
       if (!Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
+      const WideString FoldedName = Folded(Name);
+      const bool User = InUser.count(FoldedName) > 0;
+      const bool Machine = InMachine.count(FoldedName) > 0;
+      Options.Origin = User && Machine ? TContextMenuOrigin::Both
+                       : User          ? TContextMenuOrigin::User
+                       : Machine       ? TContextMenuOrigin::Machine
+                                       : TContextMenuOrigin::None;
       OpenForReading(Reg, EntryKey);
       const auto CaptionRead = ReadIfExists(Reg, kDefaultValue);
       const auto IconRead = ReadIfExists(Reg, kIconValue);
@@ -486,7 +564,7 @@ void TContextMenu::LoadFromRegistry() {
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Entry = Known.Entries[Folded(Name)];
+      TKnownValues::TEntry& Entry = Known.Entries[FoldedName];
       Entry = {};
       if (CaptionRead) Entry.Caption = KnownText(Caption);
       if (IconRead) Entry.Icon = KnownText(Icon);
@@ -505,22 +583,29 @@ void TContextMenu::SaveToRegistry() {
   // Before the first write: a save whose backup fails writes nothing.
   if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
+  const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);
+  const TShellNotice Notice(FWrites);
   TRegistry Reg;
   Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_WRITE);
   TRegistry Stored(KEY_READ);
   Stored.SetRootKey(Where.RootKey);
-  const TReaderScope Scope(FStoredReader, &Stored);
+  const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);
 
   FKnown->Adopt(Where);
   {
-    TKeySave Ext(Stored, Reg, Where.ExtKey, true);
-    Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
-             [this](const WideString& Text) { return ShortString(Text) == FAlias; },
-             FAlias.ToWide());
+    TKeySave Ext(Stored, Reg, Where.ExtKey, true, FWrites);
+    // In one part of the classes an empty alias where that part has none would hide the other
+    // part's ProgID in the merged view: it is written only over a value of its own.
+    const bool InPart = FScope != TContextMenuScope::Classes;
+    if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
+      Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
+               [this](const WideString& Text) { return ShortString(Text) == FAlias; },
+               FAlias.ToWide());
+    }
   }
   {
-    TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true);
+    TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
     const std::string Verb = KnownText(FDefaultVerb);
     // Written only when changed from what the load read, or set by a host that never loaded.
     if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
@@ -547,15 +632,18 @@ void TContextMenu::SaveToRegistry() {
 void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& AName,
                                        const ShortString& ACaption, const AnsiString& ACommand,
                                        const WideString& AIcon) {
-  const TContextMenuPlace Where = Place();
   if (!FStoredReader) {
-    // Called outside a save: read what is stored through an accessor of its own.
+    // Called outside a save: a place, a reader and a notice of its own.
+    const TContextMenuPlace Own = Place();
+    const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
+    const TShellNotice Notice(FWrites);
     TRegistry Stored(KEY_READ);
-    Stored.SetRootKey(Where.RootKey);
-    const TReaderScope Scope(FStoredReader, &Stored);
+    Stored.SetRootKey(Own.RootKey);
+    const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);
     CreateRegistryEntry(ARegistry, AName, ACaption, ACommand, AIcon);
     return;
   }
+  const TContextMenuPlace& Where = *FSavePlace;
   // The entry's options, copied: the entry itself may go in a handler of OnCreateEntry.
   const bool Extended = FSavedOptions && FSavedOptions->Extended();
   const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
@@ -568,7 +656,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
   bool EntryStored = false;
   {
-    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true);
+    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
     Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
                [&](const WideString& Text) { return ShortString(Text) == ACaption; },
@@ -580,7 +668,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     Entry.Position(Known.Position, Position);
   }
   {
-    TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored);
+    TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
+                        FWrites);
     CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
                     [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
                     ACommand.ToWide());

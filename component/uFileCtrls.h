@@ -2,6 +2,7 @@
 // TContextMenu: the Explorer context-menu entries (shell verbs) of one file extension, checked
 // when set, read from and written to the registry under HKEY_CLASSES_ROOT.
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,6 +27,13 @@ class EInvalidExt : public Exception {
 };
 
 class EInvalidAlias : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A Scope or Target that cannot be used for the current Ext; raised before anything is read or
+// written.
+class EInvalidTarget : public Exception {
  public:
   using Exception::Exception;
 };
@@ -76,7 +84,9 @@ enum class TContextMenuTarget : std::uint8_t {
   System,     // SystemFileAssociations\.<ext>: kept when the default program changes
 };
 
-// Where a loaded entry lives: in the user's classes, the machine's, or both.
+// Where a loaded entry lives: in the user's classes, the machine's, or both. Found through
+// their explicit paths, whatever the Scope: under Wine, whose classes root is the machine's
+// alone, an entry of the classes root is the machine's.
 enum class TContextMenuOrigin : std::uint8_t { None, User, Machine, Both };
 
 // The verb's place in the menu (its value "Position").
@@ -210,18 +220,23 @@ class TContextMenu : public TComponent {
   // The key Explorer reads the verbs of Ext from, and why; read from the classes root as
   // Windows merges it. Never writes.
   [[nodiscard]] TExplorerKey ExplorerKey();
-  // Where load and save work for the current Ext, Scope and Target. Raises EInvalidExt when
-  // the target cannot be used (no ProgID to follow, a ProgID name with a backslash).
+  // Where load and save work for the current Ext, Scope and Target. Raises EInvalidTarget when
+  // they cannot be used: the Explorer target with a ProgID name that has a backslash, the
+  // system target for all files ("*"), which has no key there, the user's scope when
+  // HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
+  // extension key, as Explorer reads it.
   [[nodiscard]] TContextMenuPlace Place();
 
-  // Replaces the entries, and the alias when the extension key has one, by the registry's.
+  // Replaces the entries, and the alias when the extension key has one, by the registry's. A
+  // place that cannot be used (see Place) raises before the entries are cleared.
   void LoadFromRegistry();
   // Writes the alias and every entry; never deletes a key, and deletes a value only when the
   // user turned its option off. A value the registry already holds in a form that reads as
   // the entry's is left as it is, and so is one that another program changed while the entry
   // still holds what this component last knew of it. "Reads as the entry" compares through
   // the narrow code page, so a stored text that the code page cannot hold is kept unless the
-  // user changes it.
+  // user changes it. A save that wrote or deleted anything tells the shell once at its end
+  // (NotifyAssociationsChanged, platform/Shell.h), also when it fails after a write.
   void SaveToRegistry();
 
   // The extension's keys (in the current Scope and Target) with their whole subtrees, as a
@@ -270,6 +285,10 @@ class TContextMenu : public TComponent {
   std::unique_ptr<TKnownValues> FKnown;
   // The read-only accessor of the save in progress: the save's own KEY_WRITE cannot read.
   TRegistry* FStoredReader = nullptr;
+  // The place of the save in progress, fixed at its start.
+  const TContextMenuPlace* FSavePlace = nullptr;
+  // Values written or deleted by this component, for telling the shell after a save.
+  std::size_t FWrites = 0;
   // The entry whose options the next CreateRegistryEntry of a save writes.
   const TContextMenuItem* FSavedOptions = nullptr;
 };

@@ -23,6 +23,8 @@
 #include <vector>
 
 #include "platform/RegistryError.h"
+#include "platform/RegistryMerged.h"
+#include "platform/RegistryStoreMigration.h"
 
 namespace quorvane::registry {
 namespace {
@@ -50,7 +52,7 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 // Marks a database as a registry store ("QRG1"), so that another program's database is
 // recognised and left alone.
 constexpr std::int64_t kApplicationId = 0x51524731;
-constexpr std::int64_t kSchemaVersion = 1;
+constexpr std::int64_t kSchemaVersion = kMergedClassesFormat;
 constexpr int kBusyTimeoutMs = 10000;
 // Keys a connection remembers within one transaction; beyond this it forgets them all. A
 // write needs the parents it created for long, a read only the last few keys.
@@ -58,6 +60,8 @@ constexpr std::size_t kKnownKeysLimit = 4096;
 constexpr std::size_t kKnownKeysReadLimit = 64;
 // The largest value a connection keeps a copy of for the next read.
 constexpr std::size_t kLastValueLimit = 4096;
+// The id of a key a connection found missing; no key has it.
+constexpr std::int64_t kMissingKey = 0;
 
 struct Hive {
   std::uint32_t Root;
@@ -93,7 +97,7 @@ INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
   (3, NULL, 2147483650, x'', x'', x''),
   (4, NULL, 2147483651, x'', x'', x'');
 PRAGMA application_id = 1364346673;
-PRAGMA user_version = 1;
+PRAGMA user_version = 2;
 )sql";
 
 // The store's identity, its format and whether its tables and indexes are all there, read in
@@ -257,7 +261,9 @@ void AppendFolded(Bytes& Out, std::u16string_view Name) {
   Out.resize(Start + 2 * Name.size());
   char* P = Out.data() + Start;
   for (const char16_t C : Name) {
-    const char16_t F = WideFoldChar(C);
+    // ASCII, which most names are, folds to itself but for its capitals.
+    const char16_t F = C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C)
+                                : WideFoldChar(C);
     *P++ = static_cast<char>(F >> 8);
     *P++ = static_cast<char>(F & 0xFF);
   }
@@ -306,7 +312,9 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
     }
     Start = End + 1;
   }
-  if (Parts.size() > kMaxDepth) return kInvalidParameter;
+  // Below Software\Classes the levels count from there, as the merged classes root shows them.
+  const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
+  if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
   return kSuccess;
 }
 
@@ -532,7 +540,7 @@ StoreFile InspectStoreFile(const std::filesystem::path& Path) {
       Raise(Path, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
     }
   }
-  if (Version != kSchemaVersion) {
+  if (Version != kSchemaVersion && Version != kClassesHiveFormat) {
     Raise(Path, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
   // A file shorter than its header says lacks pages, unless the log holds them. A checkpoint
@@ -575,8 +583,9 @@ class Connection {
   // rolling it back.
   void Commit();
 
-  // A key seen in the current transaction; Created when this transaction inserted it, and so
-  // every key below it that exists was inserted since and is known too.
+  // A key seen in the current transaction (Id kMissingKey: seen missing); Created when this
+  // transaction inserted it, and so every key below it that exists was inserted since and is
+  // known too.
   struct KnownKey {
     std::int64_t Id;
     bool Created;
@@ -768,12 +777,16 @@ bool Connection::CheckIdentity() {
   if (Id != kApplicationId) {
     Raise(FPath, Action::Open, u"Die Datei ist keine Registrierungsdatenbank");
   }
-  if (Version != kSchemaVersion) {
+  if (Version != kSchemaVersion && Version != kClassesHiveFormat) {
     Raise(FPath, Action::Open, u"Die Registrierungsdatenbank hat ein unbekanntes Format");
   }
   if (Objects != kSchemaObjects) {
     Raise(FPath, Action::Open,
           u"Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar");
+  }
+  if (Version == kClassesHiveFormat) {
+    if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
+    if (const int Moved = MigrateClassesHive(FDb); Moved != SQLITE_OK) Fail(Action::Write, Moved);
   }
   return true;
 }
@@ -1069,18 +1082,35 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   Connection& C = ReadConn();
   if (const auto* Known = C.FindKnown(Root, Path, Size)) {
     Id = Known->Id;
-    return true;
+    return Id != kMissingKey;
   }
-  Query Q(C, kFindKey, Action::Read);
-  Q.Bind(1, Root).BindBlob(2, Path, Size);
-  if (!Q.Step()) return false;
-  Id = Q.Int(0);
-  C.Remember(Root, Path, Size, {Id, false});
-  // The parent comes with it: a reader opens an entry's key after looking for its subkey.
-  if (const std::size_t End = ParentEnd(Path, Size); End > 0) {
-    C.Remember(Root, Path, End, {Q.Int(1), false});
+  // Missing keys are remembered too, and nothing is below one; below a key this transaction
+  // created, only what is known exists. The merged classes root asks both of its parts for
+  // every key, and one of them mostly lacks the whole subtree.
+  for (std::size_t Above = ParentEnd(Path, Size); Above > 0; Above = ParentEnd(Path, Above)) {
+    const auto* Known = C.FindKnown(Root, Path, Above);
+    if (!Known) continue;
+    if (Known->Id != kMissingKey && !Known->Created) break;
+    C.Remember(Root, Path, Size, {kMissingKey, false});
+    return false;
   }
-  return true;
+  const std::size_t End = ParentEnd(Path, Size);
+  {
+    Query Q(C, kFindKey, Action::Read);
+    Q.Bind(1, Root).BindBlob(2, Path, Size);
+    if (Q.Step()) {
+      Id = Q.Int(0);
+      C.Remember(Root, Path, Size, {Id, false});
+      // The parent comes with it: a reader opens an entry's key after looking for its subkey.
+      if (End > 0) C.Remember(Root, Path, End, {Q.Int(1), false});
+      return true;
+    }
+  }
+  C.Remember(Root, Path, Size, {kMissingKey, false});
+  // And whether its parent is missing too, which spares its siblings the question.
+  std::int64_t ParentId = 0;
+  if (End > 0) static_cast<void>(FindKey(Root, Path, End, ParentId));
+  return false;
 }
 
 bool StoreBackend::KeyAlive(std::int64_t Id) {
@@ -1323,8 +1353,9 @@ std::filesystem::path DefaultStorePath() {
   return Data / "quorvane" / "registry.db";
 }
 
+// The store's classes root is the merged view that Windows gives.
 std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path) {
-  return std::make_unique<StoreBackend>(Path);
+  return CreateMergedBackend(std::make_unique<StoreBackend>(Path));
 }
 
 std::unique_ptr<Backend> CreateDefaultBackend() { return CreateStoreBackend(DefaultStorePath()); }

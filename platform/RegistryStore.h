@@ -15,7 +15,9 @@ namespace quorvane::registry {
 
 // A backend over the store file at Path. The file (and its folder) is created on first use,
 // readable by its owner only; an existing file is used as it is, never overwritten, and only
-// an empty one becomes a store. The file is open only while an accessor over it lives.
+// an empty one becomes a store. The file is open only while an accessor over it lives. Its
+// HKEY_CLASSES_ROOT is the merged view of the user's and the machine's classes
+// (RegistryMerged.h), as on Windows.
 [[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);
 
 }  // namespace quorvane::registry

@@ -20,7 +20,8 @@ rm -rf "$work"
 mkdir -p "$work"
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=-all
 # No debugger (a crash fails), no Mono or Gecko offered while the prefix is made.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+# No menu builder, which would rewrite the host's desktop associations after a save.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
 caption='Quorvane "TContextMenu" Example'
 client_width=449
 client_height=259

@@ -16,7 +16,8 @@ cmake --preset windows -B "$build" >/dev/null
 cmake --build "$build" -j "$(( $(nproc) < 8 ? $(nproc) : 8 ))" --target ContextMenu >/dev/null
 
 export WINEPREFIX="$build/run-prefix" WINEARCH=win32 WINEDEBUG=-all
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+# No menu builder, which would rewrite the host's desktop associations after a save.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   echo "-- creating the Wine prefix $WINEPREFIX (once)"
   mkdir -p "$WINEPREFIX"

@@ -5,8 +5,9 @@
 
 export WINEARCH=win32 WINEDEBUG=-all
 # Without winedbg a crashing program fails as it should instead of exiting 0; Mono and Gecko are
-# not wanted and would be offered for download when the prefix is made.
-export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d"
+# not wanted and would be offered for download when the prefix is made. A save tells the shell
+# (SHChangeNotify), on which Wine's menu builder would rewrite the host's desktop associations.
+export WINEDLLOVERRIDES="winedbg.exe=d;mscoree=d;mshtml=d;winemenubuilder.exe=d"
 
 quorvane_xvfb_pid=
 

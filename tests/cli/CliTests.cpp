@@ -249,11 +249,12 @@ TEST_F(ShellVerbsTest, SetChangesOnlyWhatIsGiven) {
 }
 
 // What a new verb on an extension the user's classes do not have yet leaves: the extension key
-// with an empty default value, and the verb's missing values written empty.
+// without a default value (an empty one would hide the machine's ProgID), and the verb's missing
+// values written empty.
 TEST_F(ShellVerbsTest, SetOfANewVerbWritesItsMissingValuesEmpty) {
   const TRunResult Set = Tool({"set", ExtArg, "edit", "--command", "ed.exe"});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
-  EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserExt, u""), u"");
+  EXPECT_FALSE(HasValue(HKEY_CURRENT_USER, UserExt, u""));
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserShell + u"\\edit", u""), u"");
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserShell + u"\\edit", u"icon"), u"");
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserShell + u"\\edit\\command", u""), u"ed.exe");

@@ -20,16 +20,21 @@ TempFiles::~TempFiles() {
 
 namespace {
 
-TRegistry& Root(TRegistry& Reg) {
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+TRegistry& Root(TRegistry& Reg, TRootKey Key = HKEY_CLASSES_ROOT) {
+  Reg.SetRootKey(Key);
   return Reg;
 }
 
 }  // namespace
 
 void PutString(const WideString& Key, const WideString& Name, const WideString& Value) {
+  PutStringIn(HKEY_CLASSES_ROOT, Key, Name, Value);
+}
+
+void PutStringIn(TRootKey RootKey, const WideString& Key, const WideString& Name,
+                 const WideString& Value) {
   TRegistry Reg;
-  if (!Root(Reg).OpenKey(Key, true)) throw ERegistryException(u"cannot create " + Key);
+  if (!Root(Reg, RootKey).OpenKey(Key, true)) throw ERegistryException(u"cannot create " + Key);
   Reg.WriteString(Name, Value);
 }
 
@@ -46,8 +51,13 @@ void PutKey(const WideString& Key) {
 }
 
 std::optional<WideString> GetString(const WideString& Key, const WideString& Name) {
+  return GetStringIn(HKEY_CLASSES_ROOT, Key, Name);
+}
+
+std::optional<WideString> GetStringIn(TRootKey RootKey, const WideString& Key,
+                                      const WideString& Name) {
   TRegistry Reg;
-  if (!Root(Reg).OpenKeyReadOnly(Key) || !Reg.ValueExists(Name)) return std::nullopt;
+  if (!Root(Reg, RootKey).OpenKeyReadOnly(Key) || !Reg.ValueExists(Name)) return std::nullopt;
   return Reg.ReadString(Name);
 }
 
@@ -94,22 +104,37 @@ void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string
 }  // namespace
 
 std::vector<std::string> Snapshot(const WideString& Key) {
+  return SnapshotIn(HKEY_CLASSES_ROOT, Key);
+}
+
+std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key) {
   TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  Reg.SetRootKey(Root);
   std::vector<std::string> Lines;
   SnapshotInto(Reg, Key, Lines);
   return Lines;
 }
 
 void Plant(const WideString& ExtKey, const PlantedEntry& Entry) {
+  PlantIn(HKEY_CLASSES_ROOT, ExtKey, Entry);
+}
+
+void PlantIn(TRootKey RootKey, const WideString& ExtKey, const PlantedEntry& Entry) {
+  TRegistry Reg;
+  Root(Reg, RootKey);
+  const auto Put = [&Reg](const WideString& Key, const WideString* Name, const WideString* Value) {
+    if (!Reg.OpenKey(Key, true)) throw ERegistryException(u"cannot create " + Key);
+    if (Name) Reg.WriteString(*Name, *Value);
+  };
   const WideString EntryKey = ExtKey + ContextRegPathShell + u"\\" + Entry.Name;
-  PutKey(EntryKey);
-  if (Entry.Caption) PutString(EntryKey, u"", *Entry.Caption);
-  if (Entry.Icon) PutString(EntryKey, u"icon", *Entry.Icon);
+  const WideString Default, Icon(u"icon");
+  Put(EntryKey, nullptr, nullptr);
+  if (Entry.Caption) Put(EntryKey, &Default, &*Entry.Caption);
+  if (Entry.Icon) Put(EntryKey, &Icon, &*Entry.Icon);
   if (Entry.CommandKey) {
     const WideString CommandKey = EntryKey + ContextRegPathCommand;
-    PutKey(CommandKey);
-    if (Entry.Command) PutString(CommandKey, u"", *Entry.Command);
+    Put(CommandKey, nullptr, nullptr);
+    if (Entry.Command) Put(CommandKey, &Default, &*Entry.Command);
   }
 }
 

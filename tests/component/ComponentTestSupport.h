@@ -68,6 +68,14 @@ struct PlantedEntry {
 };
 void Plant(const WideString& ExtKey, const PlantedEntry& Entry);
 
+// The same below any root key, for the explicit paths of the classes' two parts.
+void PutStringIn(TRootKey Root, const WideString& Key, const WideString& Name,
+                 const WideString& Value);
+void PlantIn(TRootKey Root, const WideString& ExtKey, const PlantedEntry& Entry);
+[[nodiscard]] std::optional<WideString> GetStringIn(TRootKey Root, const WideString& Key,
+                                                    const WideString& Name);
+[[nodiscard]] std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key);
+
 [[nodiscard]] inline WideString W(const std::string& Ascii) {
   return WideString(Ascii.begin(), Ascii.end());
 }

@@ -362,7 +362,7 @@ const UnusableCase kUnusableCases[] = {
      "Die Datei ist keine Registrierungsdatenbank"},
     {"ALaterFormat",
      [](const fs::path& P) {
-       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 2"); });
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 3"); });
      },
      "Die Registrierungsdatenbank hat ein unbekanntes Format"},
     {"Truncated",

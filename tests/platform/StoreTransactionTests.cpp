@@ -141,6 +141,25 @@ const Sequence kSequences[] = {
        EXPECT_TRUE(R.KeyExists(u".t\\k4998\\c"));
        EXPECT_FALSE(R.KeyExists(u".t\\k1\\c"));
      }},
+    {"keys found missing, then made, are found",
+     [](TRegistry& R, const fs::path&) {
+       ASSERT_TRUE(R.OpenKey(u".t", true));
+       EXPECT_FALSE(R.KeyExists(u".t\\a\\b\\c"));
+       EXPECT_FALSE(R.KeyExists(u".t\\a\\x"));
+       ASSERT_TRUE(R.OpenKey(u".t\\a\\b\\c\\d", true));
+       for (const char16_t* Key : {u".t\\a", u".t\\a\\b", u".t\\a\\b\\c", u".t\\a\\b\\c\\d"}) {
+         EXPECT_TRUE(R.KeyExists(Key)) << WideToUtf8(Key);
+       }
+       EXPECT_FALSE(R.KeyExists(u".t\\a\\x"));
+       EXPECT_FALSE(R.KeyExists(u".t\\a\\b\\y"));
+       ASSERT_TRUE(R.OpenKey(u".t\\a\\x", true));
+       EXPECT_TRUE(R.KeyExists(u".t\\a\\x"));
+     },
+     [](TRegistry& R) {
+       EXPECT_TRUE(R.KeyExists(u".t\\a\\b\\c\\d"));
+       EXPECT_TRUE(R.KeyExists(u".t\\a\\x"));
+       EXPECT_FALSE(R.KeyExists(u".t\\a\\b\\y"));
+     }},
     {"a key another accessor of the thread made meanwhile is found",
      [](TRegistry& R, const fs::path& Path) {
        ASSERT_TRUE(R.OpenKey(u".t", true));

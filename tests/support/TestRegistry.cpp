@@ -60,10 +60,20 @@ TestRegistry::~TestRegistry() {
 #ifdef _WIN32
   try {
     TRegistry Reg;
-    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    // In the classes root and in each of its parts by their explicit paths.
+    for (const TRootKey Root : {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+      Reg.SetRootKey(Root);
+      const WideString Classes = Root == HKEY_CLASSES_ROOT ? u"" : u"Software\\Classes\\";
+      for (const auto& Name : FNames) {
+        Reg.DeleteKey(Classes + u"." + Name);
+        Reg.DeleteKey(Classes + Name);
+        Reg.DeleteKey(Classes + u"SystemFileAssociations\\." + Name);
+      }
+    }
+    Reg.SetRootKey(HKEY_CURRENT_USER);
     for (const auto& Name : FNames) {
-      Reg.DeleteKey(u"." + Name);
-      Reg.DeleteKey(Name);
+      Reg.DeleteKey(u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\." +
+                    Name);
     }
   } catch (...) {
     // Cleanup is best effort; the names are unique, so a leftover harms no other test.

@@ -17,8 +17,9 @@ class TestRegistry {
   ~TestRegistry();
 
   // A name of letters and digits, unique to this process and test ("qv" + pid + counter,
-  // after Stem). Its keys under HKEY_CLASSES_ROOT ("." + name, and name itself) are deleted
-  // when the test ends.
+  // after Stem). Its keys ("." + name, name itself and SystemFileAssociations\.name) under
+  // HKEY_CLASSES_ROOT and under Software\Classes of HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE,
+  // and the user's choice of a program for "." + name, are deleted when the test ends.
   [[nodiscard]] WideString UniqueName(const WideString& Stem = u"qv");
 
   // The store file off Windows; empty on Windows.

@@ -1,0 +1,204 @@
+// A store file of the earlier layout, whose HKEY_CLASSES_ROOT was a hive of its own, keeps its
+// entries: on first open they move below HKEY_LOCAL_MACHINE\Software\Classes, once.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "platform/RegistryStore.h"
+#include "tests/support/TestRegistry.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using quorvane::registry::CreateStoreBackend;
+
+std::string U8(const WideString& S) { return WideToUtf8(S); }
+
+std::vector<std::string> U8(const TStringList& List) {
+  std::vector<std::string> Out;
+  for (const auto& S : List) Out.push_back(WideToUtf8(S));
+  return Out;
+}
+
+// The tables and hive rows of the earlier layout, as its program made them.
+constexpr char kFormat1Schema[] = R"sql(
+CREATE TABLE registry_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
+  root INTEGER NOT NULL,
+  path BLOB NOT NULL,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  UNIQUE(root, path));
+CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
+CREATE TABLE registry_values(
+  id INTEGER PRIMARY KEY,
+  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, folded));
+INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
+  (1, NULL, 2147483648, x'', x'', x''),
+  (2, NULL, 2147483649, x'', x'', x''),
+  (3, NULL, 2147483650, x'', x'', x''),
+  (4, NULL, 2147483651, x'', x'', x'');
+PRAGMA application_id = 1364346673;
+PRAGMA user_version = 1;
+PRAGMA journal_mode = WAL;
+)sql";
+
+constexpr std::int64_t kClassesRoot = 0x80000000LL;
+constexpr std::int64_t kCurrentUser = 0x80000001LL;
+constexpr std::int64_t kLocalMachine = 0x80000002LL;
+
+// Names as the store keeps them: folded (here: ASCII lower case) as UTF-16BE, given as
+// UTF-16LE.
+std::string FoldedBlob(const std::string& Path) {
+  std::string Out;
+  for (const char C : Path) {
+    Out += '\0';
+    Out += C == '\\' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(C)));
+  }
+  return Out;
+}
+
+std::string LeBlob(const std::string& Text, bool Nul) {
+  std::string Out;
+  for (const char C : Text) {
+    Out += C;
+    Out += '\0';
+  }
+  if (Nul) Out.append(2, '\0');
+  return Out;
+}
+
+class OldStore {
+ public:
+  explicit OldStore(const fs::path& Path) {
+    EXPECT_EQ(sqlite3_open(Path.c_str(), &FDb), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(FDb, kFormat1Schema, nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  ~OldStore() { sqlite3_close(FDb); }
+
+  // A key with the last part of Path as its name; Path as the old store wrote it.
+  void Key(std::int64_t Id, std::int64_t Parent, std::int64_t Root, const std::string& Path) {
+    const std::string Name = Path.substr(Path.rfind('\\') + 1);
+    Run("INSERT INTO registry_keys(id, parent, root, path, name, folded)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6)",
+        {Id, Parent, Root}, {FoldedBlob(Path), LeBlob(Name, false), FoldedBlob(Name)});
+  }
+  void Value(std::int64_t Key, const std::string& Name, const std::string& Text) {
+    Run("INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, 1, ?4)",
+        {Key}, {LeBlob(Name, false), FoldedBlob(Name), LeBlob(Text, true)});
+  }
+
+ private:
+  void Run(const char* Sql, const std::vector<std::int64_t>& Ints,
+           const std::vector<std::string>& Blobs) {
+    sqlite3_stmt* S = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(FDb, Sql, -1, &S, nullptr), SQLITE_OK);
+    int I = 1;
+    for (const auto V : Ints) sqlite3_bind_int64(S, I++, V);
+    for (const auto& B : Blobs) {
+      sqlite3_bind_blob64(S, I++, B.data(), B.size(), SQLITE_TRANSIENT);
+    }
+    EXPECT_EQ(sqlite3_step(S), SQLITE_DONE) << sqlite3_errmsg(FDb);
+    sqlite3_finalize(S);
+  }
+
+  sqlite3* FDb = nullptr;
+};
+
+std::int64_t Number(const fs::path& Path, const char* Sql) {
+  sqlite3* Db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+  sqlite3_stmt* S = nullptr;
+  std::int64_t Result = -1;
+  if (sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr) == SQLITE_OK && sqlite3_step(S) == SQLITE_ROW) {
+    Result = sqlite3_column_int64(S, 0);
+  }
+  sqlite3_finalize(S);
+  sqlite3_close(Db);
+  return Result;
+}
+
+WideString Read(TRootKey Root, const WideString& Key, const WideString& Name,
+                const fs::path& Path) {
+  TRegistry Reg(CreateStoreBackend(Path));
+  Reg.SetRootKey(Root);
+  Reg.SetAccess(KEY_READ);
+  EXPECT_TRUE(Reg.OpenKeyReadOnly(Key)) << U8(Key);
+  return Reg.ValueExists(Name) ? Reg.ReadString(Name) : u"<missing>";
+}
+
+// Whether the machine's classes held a key of the same name before (they then merge).
+class Migration : public ::testing::TestWithParam<bool> {
+ protected:
+  TestRegistry Store;
+  fs::path Path = Store.StorePath();
+};
+
+TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
+  const bool MachineHadIt = GetParam();
+  {
+    OldStore Old(Path);
+    Old.Key(10, 1, kClassesRoot, ".Old");
+    Old.Value(10, "", "alias");
+    Old.Value(10, "x", "classes");
+    Old.Key(11, 10, kClassesRoot, ".Old\\shell");
+    Old.Key(12, 11, kClassesRoot, ".Old\\shell\\Open");
+    Old.Value(12, "", "Open it");
+    Old.Key(30, 2, kCurrentUser, "Env");
+    Old.Value(30, "", "user");
+    if (MachineHadIt) {
+      Old.Key(20, 3, kLocalMachine, "Software");
+      Old.Key(21, 20, kLocalMachine, "Software\\Classes");
+      Old.Key(22, 21, kLocalMachine, "Software\\Classes\\.Old");
+      Old.Value(22, "x", "machine");
+      Old.Value(22, "y", "kept");
+    }
+  }
+  for (int Open = 0; Open < 2; ++Open) {
+    SCOPED_TRACE(Open == 0 ? "first open" : "second open");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".old", u"", Path)), "alias");
+    EXPECT_EQ(U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.old", u"", Path)), "alias");
+    // The old classes' value wins over the machine's of the same name.
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".old", u"x", Path)), "classes");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".old", u"y", Path)),
+              MachineHadIt ? "kept" : "<missing>");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".old\\shell\\open", u"", Path)), "Open it");
+    EXPECT_EQ(U8(Read(HKEY_CURRENT_USER, u"Env", u"", Path)), "user");
+    {
+      TRegistry Reg(CreateStoreBackend(Path));
+      Reg.SetRootKey(HKEY_CLASSES_ROOT);
+      TStringList Names;
+      ASSERT_TRUE(Reg.OpenKeyReadOnly(u".old\\shell"));
+      Reg.GetKeyNames(Names);
+      EXPECT_EQ(U8(Names), U8(TStringList{u"Open"}));
+      EXPECT_FALSE(Reg.KeyExists(u"Software\\Classes\\.old"));
+    }
+    EXPECT_EQ(Number(Path, "SELECT user_version FROM pragma_user_version"), 2);
+    EXPECT_EQ(Number(Path,
+                     "SELECT count(*) FROM registry_keys WHERE root = 2147483648 AND parent IS "
+                     "NOT NULL"),
+              0);
+    // Ids kept: the entry's key is the same row, now in the machine's hive.
+    EXPECT_EQ(Number(Path, "SELECT root FROM registry_keys WHERE id = 12"), kLocalMachine);
+    EXPECT_EQ(Number(Path, "SELECT parent FROM registry_keys WHERE id = 11"),
+              MachineHadIt ? 22 : 10);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, Migration, ::testing::Bool(), [](const auto& Info) {
+  return std::string(Info.param ? "IntoExistingMachineClasses" : "IntoNewMachineClasses");
+});
+
+}  // namespace
