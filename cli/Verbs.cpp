@@ -159,42 +159,6 @@ WideString BelowClasses(const TContextMenuPlace& Place) {
   return WideString(Key);
 }
 
-// Where each verb lives, by folded name, from a load of each part of the classes root: for a
-// registry whose load does not tell the origin itself.
-class TOrigins {
- public:
-  TOrigins(const std::string& AExt, TContextMenuTarget ATarget) {
-    Load(AExt, TContextMenuScope::User, ATarget, FUser);
-    Load(AExt, TContextMenuScope::Machine, ATarget, FMachine);
-  }
-  [[nodiscard]] TContextMenuOrigin Of(std::u16string_view Name) const {
-    const WideString Key = Folded(Name);
-    const bool User = Contains(FUser, Key);
-    const bool Machine = Contains(FMachine, Key);
-    if (User && Machine) return TContextMenuOrigin::Both;
-    if (User) return TContextMenuOrigin::User;
-    if (Machine) return TContextMenuOrigin::Machine;
-    return TContextMenuOrigin::None;
-  }
-
- private:
-  static void Load(const std::string& AExt, TContextMenuScope Scope, TContextMenuTarget Target,
-                   std::vector<WideString>& Names) {
-    TMenu Part(AExt, {Scope, Target, {}});
-    Part.Menu.LoadFromRegistry();
-    for (int I = 0; I < Part.Menu.Items().Count(); ++I) {
-      Names.push_back(Folded(Part.Menu.Items()[I]->Name()));
-    }
-  }
-  static bool Contains(const std::vector<WideString>& Names, const WideString& Key) {
-    for (const auto& Name : Names) {
-      if (Name == Key) return true;
-    }
-    return false;
-  }
-  std::vector<WideString> FUser, FMachine;
-};
-
 std::string OptionsText(const TContextMenuItem& Item) {
   std::string Out;
   const auto Add = [&Out](const std::string& Option) {
@@ -308,13 +272,6 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   const TExplorerKey Explorer = Menu.ExplorerKey();
   const bool ExplorerReadsHere = SameName(BelowClasses(Where), Explorer.Key);
 
-  std::optional<TOrigins> Origins;
-  const auto OriginOf = [&](const TContextMenuItem& Item) {
-    if (Item.Origin() != TContextMenuOrigin::None) return Item.Origin();
-    if (!Origins) Origins.emplace(AExt, APlace.Target);
-    return Origins->Of(Item.Name());
-  };
-
   const WideString Ext = Menu.Ext().ToWide();
   if (AJson) {
     nlohmann::ordered_json Json;
@@ -331,7 +288,7 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
           {"extended", Item.Extended()},
           {"disabled", Item.Disabled()},
           {"position", PositionName(Item.Position())},
-          {"origin", OriginName(OriginOf(Item))},
+          {"origin", OriginName(Item.Origin())},
           {"shown", ExplorerReadsHere && !Item.Disabled()},
       });
     }
@@ -351,7 +308,7 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
     Append(Out, "  command  ", Printable(Item.Command().ToWide()), "\n");
     Append(Out, "  icon     ", Printable(Item.Icon()), "\n");
     Append(Out, "  options  ", OptionsText(Item), "\n");
-    Append(Out, "  origin   ", OriginName(OriginOf(Item)), "\n");
+    Append(Out, "  origin   ", OriginName(Item.Origin()), "\n");
     Append(Out, "  shown    ", ExplorerReadsHere && !Item.Disabled() ? "yes" : "no", "\n");
   }
   return Out;
