@@ -8,24 +8,6 @@
 #include "platform/Dialogs.h"
 #include "platform/SysUtils.h"
 
-WideString IconLocationFile(const WideString& ALocation) {
-  if (FileExists(ALocation)) return ALocation;
-  std::u16string_view File(ALocation);
-  const auto Comma = File.rfind(u',');
-  if (Comma != std::u16string_view::npos) {
-    std::u16string_view Index = File.substr(Comma + 1);
-    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
-    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
-      return C >= u'0' && C <= u'9';
-    });
-    if (Decimal) File = File.substr(0, Comma);
-  }
-  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
-    File = File.substr(1, File.size() - 2);
-  }
-  return WideString(File);
-}
-
 TMainFormLogic::TMainFormLogic(TComponent* AOwner, TMainFormView& AView)
     : TComponent(AOwner), FView(AView) {
   FContextMenu = new TContextMenu(this);

@@ -18,13 +18,6 @@ class TOpenDialog;
 enum TListColumn : int { lcName = 0, lcCaption = 1, lcCommand = 2, lcIcon = 3 };
 inline constexpr int ListColumnCount = 4;
 
-// The file that an icon location names, for the icon dialog's preset, which must be a file
-// name: a location may be "C:\x\y.ico",3 or %SystemRoot%\System32\shell32.dll,-3. The value
-// itself when it names an existing file, since a file name may hold a comma; else the value
-// without a trailing "," and index (an optional minus and decimal digits), and without the
-// double quotes around what is left.
-[[nodiscard]] WideString IconLocationFile(const WideString& ALocation);
-
 // The four texts of one row, as the list shows them.
 struct TListRow {
   // Missing texts are empty: {u"Item1"} is a new row.

@@ -299,6 +299,10 @@ struct TContextMenu::TLoadedOptions {
   TContextMenuOrigin Origin = TContextMenuOrigin::None;
 };
 
+WideString IconLocationFile(const WideString& ALocation) {
+  return FileExists(ALocation) ? ALocation : IconFilePart(ALocation);
+}
+
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
   return u"." + ExtStr;

@@ -68,6 +68,13 @@ inline constexpr char16_t ContextRegPathCommand[] = u"\\command";
 // The key under HKEY_CLASSES_ROOT of an extension: "*" stays "*", "pas" becomes ".pas".
 [[nodiscard]] WideString ExtStrToRegKey(const WideString& ExtStr);
 
+// The file that an icon location names, for a dialog whose preset must be a file name: a
+// location may be "C:\x\y.ico",3 or %SystemRoot%\System32\shell32.dll,-3. The value itself
+// when it names an existing file, since a file name may hold a comma; else the value without a
+// trailing "," and index (an optional minus and decimal digits), and without the double quotes
+// around what is left. Variables stay unexpanded.
+[[nodiscard]] WideString IconLocationFile(const WideString& ALocation);
+
 // Which registry the component reads and writes: the classes root as Windows merges it (the
 // user's classes over the machine's), or one of its two parts alone. The layout below each is
 // the same.

@@ -5,6 +5,16 @@
 
 namespace quorvane::test {
 
+std::string Utf16(const WideString& Text, bool Terminate) {
+  std::string Out;
+  for (const char16_t C : Text) {
+    Out += static_cast<char>(C & 0xFF);
+    Out += static_cast<char>(C >> 8);
+  }
+  if (Terminate) Out.append(2, '\0');
+  return Out;
+}
+
 TempFiles::TempFiles() {
   std::random_device Random;
   FDir = std::filesystem::temp_directory_path() /

@@ -19,32 +19,20 @@
 
 namespace {
 
+using quorvane::test::kRegBinary;
+using quorvane::test::kRegDword;
+using quorvane::test::kRegExpandSz;
+using quorvane::test::kRegSz;
+using quorvane::test::Utf16;
 using quorvane::test::GetString;
 using quorvane::test::GetType;
 using quorvane::test::HasKey;
 using quorvane::test::Plant;
-using quorvane::test::PlantedEntry;
 using quorvane::test::PutRaw;
 using quorvane::test::PutString;
 using quorvane::test::Snapshot;
 using quorvane::test::SubKeys;
 using quorvane::test::TempFiles;
-
-constexpr std::uint32_t kRegDword = 4;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegSz = 1;
-
-// A text as the registry stores it: UTF-16LE with its terminator.
-std::string Utf16(const WideString& Text) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    Out += static_cast<char>(C & 0xFF);
-    Out += static_cast<char>(C >> 8);
-  }
-  Out.append(2, '\0');
-  return Out;
-}
 
 // An icon location in the registry's form: the path in double quotes, then an index. Built in
 // place: GCC 12 at -O3 warns falsely about a literal prepended to a string.

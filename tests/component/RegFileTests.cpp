@@ -23,30 +23,17 @@
 
 namespace {
 
-using quorvane::test::PutRaw;
+using quorvane::test::kRegBinary;
+using quorvane::test::kRegDword;
+using quorvane::test::kRegExpandSz;
+using quorvane::test::kRegMultiSz;
+using quorvane::test::kRegQword;
+using quorvane::test::kRegSz;
+using quorvane::test::Utf16;
 using quorvane::test::PutString;
 using quorvane::test::TempFiles;
-using quorvane::test::W;
-
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
-constexpr std::uint32_t kRegMultiSz = 7;
-constexpr std::uint32_t kRegQword = 11;
 
 std::vector<std::uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; }
-
-// Text as the registry stores it: UTF-16LE, with its terminator unless told otherwise.
-std::string Utf16(const WideString& Text, bool Terminate = true) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    Out += static_cast<char>(C & 0xFF);
-    Out += static_cast<char>(C >> 8);
-  }
-  if (Terminate) Out.append(2, '\0');
-  return Out;
-}
 
 std::string WithBom(const WideString& Text) { return "\xFF\xFE" + Utf16(Text, false); }
 

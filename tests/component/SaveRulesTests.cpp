@@ -14,6 +14,11 @@
 
 namespace {
 
+using quorvane::test::kRegDword;
+using quorvane::test::kRegExpandSz;
+using quorvane::test::kRegNone;
+using quorvane::test::kRegSz;
+using quorvane::test::Utf16;
 using quorvane::test::GetString;
 using quorvane::test::GetType;
 using quorvane::test::Plant;
@@ -21,21 +26,6 @@ using quorvane::test::PutRaw;
 using quorvane::test::PutString;
 using quorvane::test::Snapshot;
 using quorvane::test::TempFiles;
-
-constexpr std::uint32_t kRegNone = 0;
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegDword = 4;
-
-std::string Utf16(const WideString& Text) {
-  std::string Out;
-  for (const char16_t C : Text) {
-    Out += static_cast<char>(C & 0xFF);
-    Out += static_cast<char>(C >> 8);
-  }
-  Out.append(2, '\0');
-  return Out;
-}
 
 const std::string kDword1("\x01\x00\x00\x00", 4);
 
