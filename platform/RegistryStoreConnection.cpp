@@ -1,0 +1,342 @@
+#include "platform/RegistryStoreConnection.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace quorvane::registry::store {
+namespace {
+
+constexpr int kBusyTimeoutMs = 10000;
+
+// Takes the write lock at once, so that a writer waits for another (busy timeout) instead of
+// failing when it upgrades a read.
+constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
+constexpr char kBeginRead[] = "BEGIN";
+constexpr char kCommit[] = "COMMIT";
+constexpr char kRollback[] = "ROLLBACK";
+constexpr char kPageCount[] = "PRAGMA page_count";
+constexpr char kJournalMode[] = "PRAGMA journal_mode";
+constexpr char kUseWal[] = "PRAGMA journal_mode = WAL";
+
+// The WAL index (the -shm file) begins with a header of 48 bytes that every commit rewrites;
+// its layout is part of SQLite's file format, shared by every process on the store.
+constexpr std::size_t kWalIndexHeaderWords = 6;
+constexpr int kWalIndexRegionSize = 32768;
+
+// Runs a statement for its first row, which Take reads; SQLITE_OK when there was one, else the
+// failing result code.
+int ReadRow(sqlite3* Db, const char* Sql, const std::function<void(sqlite3_stmt*)>& Take) {
+  sqlite3_stmt* S = nullptr;
+  int Rc = sqlite3_prepare_v2(Db, Sql, -1, &S, nullptr);
+  if (Rc == SQLITE_OK) {
+    Rc = sqlite3_step(S);
+    if (Rc == SQLITE_ROW) {
+      Take(S);
+      Rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(S);
+  return Rc;
+}
+
+// The store's identity, its format and how many of its tables and indexes are there, read in
+// one statement and so from one snapshot.
+std::string IdentitySql(const Schema& S) {
+  std::string Sql =
+      "SELECT (SELECT application_id FROM pragma_application_id),"
+      " (SELECT user_version FROM pragma_user_version),"
+      " (SELECT count(*) FROM sqlite_master WHERE name IN (";
+  for (std::size_t I = 0; I < S.Objects.size(); ++I) {
+    if (I > 0) Sql += ", ";
+    Sql += '\'';
+    Sql += S.Objects[I];
+    Sql += '\'';
+  }
+  return Sql + "))";
+}
+
+// Inside a write transaction an empty file already counts one page: empty is what has no
+// schema and no identity yet.
+constexpr char kIsBlank[] =
+    "SELECT NOT EXISTS (SELECT 1 FROM sqlite_master)"
+    " AND (SELECT application_id FROM pragma_application_id) = 0"
+    " AND (SELECT user_version FROM pragma_user_version) = 0";
+
+}  // namespace
+
+Connection::Connection(std::filesystem::path APath, const Schema& ASchema)
+    : FPath(std::move(APath)), FSchema(ASchema), FPid(::getpid()) {
+  if (FPath.empty()) RaiseNoHomeFolder();
+  CreateStoreFile(FPath);
+  const StoreFile Kind = InspectStoreFile(FPath, FSchema.Id);
+  // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
+  const int Rc =
+      sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (Rc != SQLITE_OK) {
+    const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
+    Abandon();
+    Raise(FPath, Action::Open, CauseOfSqlite(Rc, SystemError, false));
+  }
+  try {
+    sqlite3_extended_result_codes(FDb, 1);
+    sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+    FReadOnly = sqlite3_db_readonly(FDb, "main") == 1;
+    // Durability: WAL with synchronous=NORMAL keeps every commit across a crash of the
+    // process and leaves the store consistent after a power loss, which may drop the last
+    // commits, as the real registry may.
+    Execute("PRAGMA synchronous = NORMAL", Action::Open);
+    Execute(FSchema.Setup, Action::Open);
+    if (Kind == StoreFile::Empty) Initialise();
+    if (!CheckIdentity()) {
+      Initialise();
+      CheckIdentity();
+    }
+    UseWal();
+  } catch (...) {
+    Abandon();
+    throw;
+  }
+}
+
+Connection::~Connection() {
+  // A child process must not touch its parent's connection: it is left as it is.
+  if (!OfThisProcess()) return;
+  if (FDamaged) {
+    Abandon();
+  } else {
+    Close();
+  }
+}
+
+bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
+
+bool Connection::Writing() const noexcept { return !FReading && !sqlite3_get_autocommit(FDb); }
+
+void Connection::Close() noexcept {
+  for (auto& [Sql, S] : FStatements) sqlite3_finalize(S);
+  FStatements.clear();
+  sqlite3_close_v2(FDb);
+  FDb = nullptr;
+}
+
+void Connection::Abandon() noexcept {
+  if (FDb) {
+    if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  Close();
+}
+
+void Connection::Fail(Action What, int Code) {
+  const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
+  const int Primary = Code & 0xFF;
+  if (Primary == SQLITE_CORRUPT || Primary == SQLITE_NOTADB) FDamaged = true;
+  if (FDamaged) {
+    // Whatever this transaction wrote is dropped: a damaged store is never made worse.
+    if (FDb && !sqlite3_get_autocommit(FDb)) {
+      sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    }
+    FReading = false;
+    Raise(FPath, Refusal::Damaged);
+  }
+  Raise(FPath, What, CauseOfSqlite(Code, SystemError, FReadOnly));
+}
+
+void Connection::Execute(const char* Sql, Action What) {
+  const int Rc = sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) Fail(What, Rc);
+}
+
+std::int64_t Connection::ReadNumber(const char* Sql, Action What) {
+  std::int64_t Result = 0;
+  const int Rc = ReadRow(FDb, Sql, [&](sqlite3_stmt* S) { Result = sqlite3_column_int64(S, 0); });
+  if (Rc != SQLITE_OK) Fail(What, Rc);
+  return Result;
+}
+
+// Makes an empty file a store, in one transaction that a creator in another process waits
+// for; a file that another process filled meanwhile is left to the identity check.
+void Connection::Initialise() {
+  if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
+  Execute(kBeginWrite, Action::Open);
+  try {
+    if (ReadNumber(kIsBlank, Action::Open) != 0) Execute(FSchema.Create, Action::Open);
+    Execute(kCommit, Action::Open);
+  } catch (...) {
+    sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    throw;
+  }
+}
+
+bool Connection::CheckIdentity() {
+  std::int64_t Id = 0, Version = 0, Objects = 0;
+  const int Rc = ReadRow(FDb, IdentitySql(FSchema).c_str(), [&](sqlite3_stmt* S) {
+    Id = sqlite3_column_int64(S, 0);
+    Version = sqlite3_column_int64(S, 1);
+    Objects = sqlite3_column_int64(S, 2);
+  });
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  // A creation cut short by a crash: SQLite rolled the file back to empty.
+  if (Id == 0 && Version == 0 && Objects == 0 && ReadNumber(kPageCount, Action::Open) == 0) {
+    return false;
+  }
+  if (Id != FSchema.Id.ApplicationId) Raise(FPath, Refusal::NotAStore);
+  if (Version != FSchema.Id.Version) Raise(FPath, Refusal::UnknownFormat);
+  if (Objects != static_cast<std::int64_t>(FSchema.Objects.size())) {
+    Raise(FPath, Refusal::MissingTables);
+  }
+  return true;
+}
+
+// A new store is made in rollback mode, so that it is whole in its file; then it switches to
+// WAL. The switch needs the file to itself and answers busy at once while another process
+// reads: it is tried again until the busy timeout is over.
+void Connection::UseWal() {
+  std::string Mode;
+  const auto Query = [&](const char* Sql) {
+    Mode.clear();
+    return ReadRow(FDb, Sql, [&](sqlite3_stmt* S) {
+      if (const auto* Text = sqlite3_column_text(S, 0)) Mode = reinterpret_cast<const char*>(Text);
+    });
+  };
+  int Rc = Query(kJournalMode);
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  if (Mode == "wal" || FReadOnly) return;
+  const auto Deadline =
+      std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+  while ((Rc = Query(kUseWal)) != SQLITE_OK || Mode != "wal") {
+    const bool Busy = (Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_LOCKED ||
+                      (Rc == SQLITE_OK && Mode != "wal");
+    if (!Busy || std::chrono::steady_clock::now() >= Deadline) {
+      Fail(Action::Open, Rc == SQLITE_OK ? SQLITE_BUSY : Rc);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+const volatile unsigned char* Connection::WalIndex() {
+  if (FWalIndex || FNoWalIndex) return FWalIndex;
+  sqlite3_file* File = nullptr;
+  volatile void* Region = nullptr;
+  if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_FILE_POINTER, &File) == SQLITE_OK && File &&
+      File->pMethods && File->pMethods->iVersion >= 2 &&
+      File->pMethods->xShmMap(File, 0, kWalIndexRegionSize, 0, &Region) == SQLITE_OK && Region) {
+    FWalIndex = static_cast<const volatile unsigned char*>(Region);
+  } else {
+    FNoWalIndex = true;
+  }
+  return FWalIndex;
+}
+
+void Connection::BeginRead() {
+  if (FDamaged) Fail(Action::Read, SQLITE_CORRUPT);
+  if (!FReading && !sqlite3_get_autocommit(FDb)) return;  // reads see the open write
+  // Read in words: the region is mapped at a page boundary.
+  const auto* Index = reinterpret_cast<const volatile std::uint64_t*>(WalIndex());
+  if (FReading) {
+    bool Unchanged = Index != nullptr;
+    for (std::size_t I = 0; Unchanged && I < kWalIndexHeaderWords; ++I) {
+      Unchanged = Index[I] == FSnapshotHeader[I];
+    }
+    if (Unchanged) return;
+    EndRead();
+  }
+  // Taken before the read begins: a commit after this point makes the next check fail, so a
+  // kept read never misses a commit that happened before a later read began.
+  if (Index) {
+    for (std::size_t I = 0; I < kWalIndexHeaderWords; ++I) FSnapshotHeader[I] = Index[I];
+  }
+  Forget();
+  const int Rc = sqlite3_exec(FDb, kBeginRead, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) Fail(Action::Read, Rc);
+  // Without a WAL index to check, each read ends its transaction at the next one.
+  FReading = true;
+}
+
+void Connection::EndRead() noexcept {
+  if (!FReading) return;
+  FReading = false;
+  sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);
+}
+
+void Connection::BeginWrite() {
+  if (FReadOnly) Fail(Action::Write, SQLITE_READONLY);
+  if (Writing()) return;
+  EndRead();
+  Forget();
+  Query Begin(*this, kBeginWrite, Action::Write);
+  Begin.Step();
+}
+
+void Connection::Commit() {
+  if (!Writing()) return;
+  Forget();
+  const int Rc = sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) {
+    // A failed commit must not leave half of it for a later one.
+    if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    Fail(Action::Write, Rc);
+  }
+}
+
+void Connection::Forget() noexcept {
+  if (FMemo) FMemo->Forget();
+}
+
+sqlite3_stmt* Connection::Statement(const char* Sql, Action What) {
+  if (FDamaged) Fail(What, SQLITE_CORRUPT);
+  for (const auto& [Text, S] : FStatements) {
+    if (Text == Sql) return S;
+  }
+  sqlite3_stmt* S = nullptr;
+  const int Rc = sqlite3_prepare_v3(FDb, Sql, -1, SQLITE_PREPARE_PERSISTENT, &S, nullptr);
+  if (Rc != SQLITE_OK) Fail(What, Rc);
+  FStatements.emplace_back(Sql, S);
+  return S;
+}
+
+std::int64_t Connection::LastInsertRowId() const noexcept { return sqlite3_last_insert_rowid(FDb); }
+
+int Connection::Changes() const noexcept { return sqlite3_changes(FDb); }
+
+Query::~Query() { sqlite3_reset(FStmt); }
+
+Query& Query::Bind(int Index, std::int64_t Value) {
+  Check(sqlite3_bind_int64(FStmt, Index, Value));
+  return *this;
+}
+
+Query& Query::Bind(int Index, std::string_view Data) {
+  static const char kEmpty = 0;
+  Check(sqlite3_bind_blob64(FStmt, Index, Data.empty() ? &kEmpty : Data.data(), Data.size(),
+                            SQLITE_STATIC));
+  return *this;
+}
+
+bool Query::Step() {
+  const int Rc = sqlite3_step(FStmt);
+  if (Rc == SQLITE_ROW) return true;
+  if (Rc == SQLITE_DONE) return false;
+  FError = Rc;
+  if ((Rc & 0xFF) == SQLITE_CONSTRAINT) return false;
+  FConn.Fail(FWhat, Rc);
+}
+
+std::int64_t Query::Int(int Col) const { return sqlite3_column_int64(FStmt, Col); }
+
+std::string_view Query::Bytes(int Col) const {
+  const auto* Data = static_cast<const char*>(sqlite3_column_blob(FStmt, Col));
+  const int Size = sqlite3_column_bytes(FStmt, Col);
+  return Data ? std::string_view(Data, static_cast<std::size_t>(Size)) : std::string_view();
+}
+
+void Query::Check(int Rc) {
+  if (Rc != SQLITE_OK) FConn.Fail(FWhat, Rc);
+}
+
+}  // namespace quorvane::registry::store

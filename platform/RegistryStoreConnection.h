@@ -1,0 +1,131 @@
+#pragma once
+// The SQLite connection to the store's file: opening and checking the database, its statements,
+// its transactions and what a failure means. It knows the database's identity and schema as the
+// registry hands them over, and nothing of keys or values.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/RegistryStoreErrors.h"
+#include "platform/RegistryStoreFile.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvane::registry::store {
+
+// What the registry keeps in the database, as far as the connection needs to know it.
+struct Schema {
+  Identity Id;
+  // Makes an empty database the store; run in one transaction.
+  const char* Create;
+  // The tables and indexes a usable store has.
+  std::span<const char* const> Objects;
+  // Run by every connection before anything else.
+  const char* Setup;
+};
+
+// What the layer above learns within one transaction, forgotten whenever a transaction begins
+// or ends: it is valid only inside it.
+class TransactionMemo {
+ public:
+  virtual ~TransactionMemo() = default;
+  virtual void Forget() noexcept = 0;
+};
+
+class Connection {
+ public:
+  Connection(std::filesystem::path APath, const Schema& ASchema);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
+  [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
+  // The connection of this process, not one a child inherited.
+  [[nodiscard]] bool OfThisProcess() const noexcept;
+  // In a write transaction (not in a read that was kept open).
+  [[nodiscard]] bool Writing() const noexcept;
+  // Before a read outside a write: keeps reading in the open read transaction while no
+  // commit has happened since it began, else begins a new one.
+  void BeginRead();
+  void EndRead() noexcept;
+  // Takes the write lock, waiting for another writer up to the busy timeout.
+  void BeginWrite();
+  // Commits the open write transaction; raises when that fails, after rolling it back.
+  void Commit();
+
+  // The statement for Sql, prepared once per connection; Sql must stay alive as long.
+  [[nodiscard]] sqlite3_stmt* Statement(const char* Sql, Action What);
+  [[nodiscard]] std::int64_t LastInsertRowId() const noexcept;
+  [[nodiscard]] int Changes() const noexcept;
+  // Raises the error of a failed call. A damaged store ends every later call of the
+  // connection the same way, and nothing of its transaction is committed.
+  [[noreturn]] void Fail(Action What, int Code);
+
+  void SetMemo(std::unique_ptr<TransactionMemo> Memo) noexcept { FMemo = std::move(Memo); }
+  [[nodiscard]] TransactionMemo* Memo() const noexcept { return FMemo.get(); }
+  void Forget() noexcept;
+
+ private:
+  void Close() noexcept;
+  // Closes without folding the log into the file: for a store that is refused.
+  void Abandon() noexcept;
+  [[nodiscard]] const volatile unsigned char* WalIndex();
+  void Execute(const char* Sql, Action What);
+  std::int64_t ReadNumber(const char* Sql, Action What);
+  void Initialise();
+  // False for a file that is empty again; raises for one that is not a usable store.
+  bool CheckIdentity();
+  void UseWal();
+
+  std::filesystem::path FPath;
+  const Schema& FSchema;
+  sqlite3* FDb = nullptr;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> FStatements;
+  int FPid;
+  bool FReadOnly = false;
+  bool FReading = false;
+  bool FNoWalIndex = false;
+  bool FDamaged = false;
+  const volatile unsigned char* FWalIndex = nullptr;
+  std::uint64_t FSnapshotHeader[6] = {};
+  std::unique_ptr<TransactionMemo> FMemo;
+};
+
+// One run of a prepared statement; resetting it at the end ends its read of the store.
+class Query {
+ public:
+  Query(Connection& C, const char* Sql, Action What)
+      : FConn(C), FStmt(C.Statement(Sql, What)), FWhat(What) {}
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  ~Query();
+
+  Query& Bind(int Index, std::int64_t Value);
+  // A zero-length BLOB, not NULL, for empty data; Data must stay alive while the query runs.
+  Query& Bind(int Index, std::string_view Data);
+  // True for a row, false at the end; a broken constraint ends it too (see Error), any other
+  // error raises.
+  bool Step();
+  // The constraint a failed step broke, if any.
+  [[nodiscard]] int Error() const noexcept { return FError; }
+  [[nodiscard]] std::int64_t Int(int Col) const;
+  [[nodiscard]] std::string_view Bytes(int Col) const;
+
+ private:
+  void Check(int Rc);
+
+  Connection& FConn;
+  sqlite3_stmt* FStmt;
+  Action FWhat;
+  int FError = 0;
+};
+
+}  // namespace quorvane::registry::store
