@@ -55,9 +55,10 @@ using TStringList = std::vector<WideString>;
 // opening fails and a write raises ERegistryException. A new accessor has no key open, root key
 // HKEY_CURRENT_USER and access KEY_ALL_ACCESS.
 //
-// Writes become visible to others, and durable against a crash of this process, at the latest
-// when the accessor is destroyed. When making them so fails, the destructor throws
-// ERegistryException, unless it runs while another exception unwinds the stack: keep an
+// Every read asks the registry: it returns what the registry holds when it is made, whatever
+// an earlier read found. Writes become visible to others, and durable against a crash of this
+// process, at the latest when the accessor is destroyed. When making them so fails, the destructor
+// throws ERegistryException, unless it runs while another exception unwinds the stack: keep an
 // accessor as a local object, never inside a noexcept owner.
 class TRegistry {
  public:
@@ -131,14 +132,4 @@ class TRegistry {
   TRootKey FRootKey = HKEY_CURRENT_USER;
   std::uint32_t FAccess = KEY_ALL_ACCESS;
   int FUncaught;
-  // What ValueExists found, for the read of the same value that usually follows it: each query
-  // is a round trip to the registry. Taken by the next read, dropped by any change of key or
-  // value.
-  struct TFoundValue {
-    bool Valid = false;
-    WideString Name;
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-  };
-  TFoundValue FFound;
 };

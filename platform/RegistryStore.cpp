@@ -39,11 +39,9 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
-// Keys remembered within one transaction; beyond this they are all forgotten. A write needs
-// the parents it created for long, a read only the last few keys.
+// Keys remembered within one write transaction; beyond this they are all forgotten.
 constexpr std::size_t kKnownKeysLimit = 4096;
-constexpr std::size_t kKnownKeysReadLimit = 64;
-// The largest value kept for the next read.
+// The largest value kept for the next read in the same write transaction.
 constexpr std::size_t kLastValueLimit = 4096;
 
 struct Hive {
@@ -217,7 +215,9 @@ std::uint32_t KeyRights(std::uint32_t Access) {
   return Rights;
 }
 
-// What the accessors of a connection learnt in its current transaction.
+// What the accessors of a connection learnt in its current write transaction. Only a write
+// transaction may keep it across calls: it holds the write lock, so that nobody else changes
+// the store meanwhile. A read outside one asks the store each time.
 class Known final : public store::TransactionMemo {
  public:
   // A key seen in the current transaction; Created when this transaction inserted it, and so
@@ -250,9 +250,9 @@ class Known final : public store::TransactionMemo {
     const auto It = FKeys.find(FProbe);
     return It == FKeys.end() ? nullptr : &It->second;
   }
-  void Remember(std::int64_t Root, const char* Path, std::size_t Size, Key K, bool Writing) {
+  void Remember(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
     // Forgetting all, not some, keeps every key below a created one known while it is.
-    if (FKeys.size() >= (Writing ? kKnownKeysLimit : kKnownKeysReadLimit)) FKeys.clear();
+    if (FKeys.size() >= kKnownKeysLimit) FKeys.clear();
     Bytes Name(Path, Size);
     Name += static_cast<char>(Root & 0xFF);
     FKeys.insert_or_assign(std::move(Name), K);
@@ -315,8 +315,8 @@ class StoreBackend final : public Backend {
 bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
                            std::int64_t& Id) {
   Connection& C = FAccess.ForReading();
-  Known& K = Known::Of(C);
-  if (const auto* Found = K.Find(Root, Path, Size)) {
+  Known* K = C.Writing() ? &Known::Of(C) : nullptr;
+  if (const auto* Found = K ? K->Find(Root, Path, Size) : nullptr) {
     Id = Found->Id;
     return true;
   }
@@ -324,10 +324,12 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   Q.Bind(1, Root).Bind(2, std::string_view(Path, Size));
   if (!Q.Step()) return false;
   Id = Q.Int(0);
-  K.Remember(Root, Path, Size, {Id, false}, C.Writing());
-  // The parent comes with it: a reader opens an entry's key after looking for its subkey.
-  if (const std::size_t End = ParentEnd(Path, Size); End > 0) {
-    K.Remember(Root, Path, End, {Q.Int(1), false}, C.Writing());
+  if (K) {
+    K->Remember(Root, Path, Size, {Id, false});
+    // The parent comes with it: a save opens an entry's key after looking for its subkey.
+    if (const std::size_t End = ParentEnd(Path, Size); End > 0) {
+      K->Remember(Root, Path, End, {Q.Int(1), false});
+    }
   }
   return true;
 }
@@ -392,7 +394,7 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       if (Existing == 0) Id = H->Id;
       for (std::size_t I = Existing; I < N; ++I) {
         Id = InsertKey(Root, Key, I, Id);
-        K.Remember(Root, Key.data(), FEnds[I], {Id, true}, true);
+        K.Remember(Root, Key.data(), FEnds[I], {Id, true});
       }
     }
   }
@@ -463,10 +465,10 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   {
     Connection& C = FAccess.ForReading();
     // A value is usually read twice in a row: once to see it exists, then for its data.
-    auto& Last = Known::Of(C).LastValue;
-    if (Last.Valid && Last.Key == K.Id && Last.Folded == FoldedName) {
-      Type = Last.Type;
-      Data = Last.Data;
+    Known::Value* Last = C.Writing() ? &Known::Of(C).LastValue : nullptr;
+    if (Last && Last->Valid && Last->Key == K.Id && Last->Folded == FoldedName) {
+      Type = Last->Type;
+      Data = Last->Data;
       return kSuccess;
     }
     Query Q(C, kSqlQueryValue, Action::Read);
@@ -475,12 +477,12 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
       Type = static_cast<std::uint32_t>(Q.Int(0));
       const std::string_view Stored = Q.Bytes(1);
       Data.assign(Stored.begin(), Stored.end());
-      Last.Valid = Data.size() <= kLastValueLimit;
-      if (Last.Valid) {
-        Last.Key = K.Id;
-        Last.Folded = FoldedName;
-        Last.Type = Type;
-        Last.Data = Data;
+      if (Last && Data.size() <= kLastValueLimit) {
+        Last->Valid = true;
+        Last->Key = K.Id;
+        Last->Folded = FoldedName;
+        Last->Type = Type;
+        Last->Data = Data;
       }
       return kSuccess;
     }

@@ -16,17 +16,11 @@ constexpr int kBusyTimeoutMs = 10000;
 // Takes the write lock at once, so that a writer waits for another (busy timeout) instead of
 // failing when it upgrades a read.
 constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
-constexpr char kBeginRead[] = "BEGIN";
 constexpr char kCommit[] = "COMMIT";
 constexpr char kRollback[] = "ROLLBACK";
 constexpr char kPageCount[] = "PRAGMA page_count";
 constexpr char kJournalMode[] = "PRAGMA journal_mode";
 constexpr char kUseWal[] = "PRAGMA journal_mode = WAL";
-
-// The WAL index (the -shm file) begins with a header of 48 bytes that every commit rewrites;
-// its layout is part of SQLite's file format, shared by every process on the store.
-constexpr std::size_t kWalIndexHeaderWords = 6;
-constexpr int kWalIndexRegionSize = 32768;
 
 // Runs a statement for its first row, which Take reads; SQLITE_OK when there was one, else the
 // failing result code.
@@ -115,7 +109,7 @@ Connection::~Connection() {
 
 bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
 
-bool Connection::Writing() const noexcept { return !FReading && !sqlite3_get_autocommit(FDb); }
+bool Connection::Writing() const noexcept { return !sqlite3_get_autocommit(FDb); }
 
 void Connection::Close() noexcept {
   for (auto& [Sql, S] : FStatements) sqlite3_finalize(S);
@@ -141,7 +135,6 @@ void Connection::Fail(Action What, int Code) {
     if (FDb && !sqlite3_get_autocommit(FDb)) {
       sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
     }
-    FReading = false;
     Raise(FPath, Refusal::Damaged);
   }
   Raise(FPath, What, CauseOfSqlite(Code, SystemError, FReadOnly));
@@ -219,55 +212,9 @@ void Connection::UseWal() {
   }
 }
 
-const volatile unsigned char* Connection::WalIndex() {
-  if (FWalIndex || FNoWalIndex) return FWalIndex;
-  sqlite3_file* File = nullptr;
-  volatile void* Region = nullptr;
-  if (sqlite3_file_control(FDb, "main", SQLITE_FCNTL_FILE_POINTER, &File) == SQLITE_OK && File &&
-      File->pMethods && File->pMethods->iVersion >= 2 &&
-      File->pMethods->xShmMap(File, 0, kWalIndexRegionSize, 0, &Region) == SQLITE_OK && Region) {
-    FWalIndex = static_cast<const volatile unsigned char*>(Region);
-  } else {
-    FNoWalIndex = true;
-  }
-  return FWalIndex;
-}
-
-void Connection::BeginRead() {
-  if (FDamaged) Fail(Action::Read, SQLITE_CORRUPT);
-  if (!FReading && !sqlite3_get_autocommit(FDb)) return;  // reads see the open write
-  // Read in words: the region is mapped at a page boundary.
-  const auto* Index = reinterpret_cast<const volatile std::uint64_t*>(WalIndex());
-  if (FReading) {
-    bool Unchanged = Index != nullptr;
-    for (std::size_t I = 0; Unchanged && I < kWalIndexHeaderWords; ++I) {
-      Unchanged = Index[I] == FSnapshotHeader[I];
-    }
-    if (Unchanged) return;
-    EndRead();
-  }
-  // Taken before the read begins: a commit after this point makes the next check fail, so a
-  // kept read never misses a commit that happened before a later read began.
-  if (Index) {
-    for (std::size_t I = 0; I < kWalIndexHeaderWords; ++I) FSnapshotHeader[I] = Index[I];
-  }
-  Forget();
-  const int Rc = sqlite3_exec(FDb, kBeginRead, nullptr, nullptr, nullptr);
-  if (Rc != SQLITE_OK) Fail(Action::Read, Rc);
-  // Without a WAL index to check, each read ends its transaction at the next one.
-  FReading = true;
-}
-
-void Connection::EndRead() noexcept {
-  if (!FReading) return;
-  FReading = false;
-  sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);
-}
-
 void Connection::BeginWrite() {
   if (FReadOnly) Fail(Action::Write, SQLITE_READONLY);
   if (Writing()) return;
-  EndRead();
   Forget();
   Query Begin(*this, kBeginWrite, Action::Write);
   Begin.Step();

@@ -50,12 +50,9 @@ class Connection {
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // The connection of this process, not one a child inherited.
   [[nodiscard]] bool OfThisProcess() const noexcept;
-  // In a write transaction (not in a read that was kept open).
+  // In a write transaction. Outside one, each statement reads in a transaction of its own, so
+  // that it sees every commit made before it began.
   [[nodiscard]] bool Writing() const noexcept;
-  // Before a read outside a write: keeps reading in the open read transaction while no
-  // commit has happened since it began, else begins a new one.
-  void BeginRead();
-  void EndRead() noexcept;
   // Takes the write lock, waiting for another writer up to the busy timeout.
   void BeginWrite();
   // Commits the open write transaction; raises when that fails, after rolling it back.
@@ -77,7 +74,6 @@ class Connection {
   void Close() noexcept;
   // Closes without folding the log into the file: for a store that is refused.
   void Abandon() noexcept;
-  [[nodiscard]] const volatile unsigned char* WalIndex();
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
@@ -91,11 +87,7 @@ class Connection {
   std::vector<std::pair<const char*, sqlite3_stmt*>> FStatements;
   int FPid;
   bool FReadOnly = false;
-  bool FReading = false;
-  bool FNoWalIndex = false;
   bool FDamaged = false;
-  const volatile unsigned char* FWalIndex = nullptr;
-  std::uint64_t FSnapshotHeader[6] = {};
   std::unique_ptr<TransactionMemo> FMemo;
 };
 

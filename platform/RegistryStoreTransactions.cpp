@@ -45,10 +45,7 @@ Connection& Participant::Conn() {
   return *FConn;
 }
 
-Connection& Participant::ForReading() {
-  Conn().BeginRead();
-  return *FConn;
-}
+Connection& Participant::ForReading() { return Conn(); }
 
 Connection& Participant::ForWriting() {
   // Accessors of one thread share the connection and so its transaction, which the last of
@@ -62,8 +59,6 @@ void Participant::Release() {
   const std::shared_ptr<Connection> C = std::move(FConn);
   // Another live accessor of this thread holds the connection: it commits for both.
   if (C.use_count() > 1) return;
-  // A kept read must not outlive the accessor: it would hold back the store's checkpoints.
-  C->EndRead();
   C->Commit();
 }
 

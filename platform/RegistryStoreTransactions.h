@@ -20,7 +20,7 @@ class Participant {
 
   // The connection, opened at the first use.
   [[nodiscard]] Connection& Conn();
-  // For a read outside a write.
+  // For a read: inside the open write transaction, if any.
   [[nodiscard]] Connection& ForReading();
   // For a write: the write transaction is open.
   [[nodiscard]] Connection& ForWriting();
