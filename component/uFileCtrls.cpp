@@ -423,6 +423,8 @@ TExplorerKey TContextMenu::ExplorerKey() {
 }
 
 void TContextMenu::LoadFromRegistry() {
+  // What an OnCreateItem handler writes commits with the load, when it returns.
+  const TRegistryOperation Operation;
   FItems->Clear();
 
   const TContextMenuPlace Where = Place();
@@ -501,6 +503,8 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
+  // The save and what its OnCreateEntry handlers write commit whole, when it returns.
+  const TRegistryOperation Operation;
   const TContextMenuPlace Where = Place();
   TRegistry Reg;
   Reg.SetRootKey(Where.RootKey);

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <atomic>
 #include <exception>
 
 using quorvane::registry::Backend;
@@ -45,6 +46,28 @@ constexpr std::uint32_t kReadFallbacks[] = {
     KEY_READ, STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, KEY_QUERY_VALUE};
 
 }  // namespace
+
+namespace {
+
+// The operation running on this thread, and how many are nested in it.
+struct TOperationState {
+  std::uint64_t Current = 0;
+  int Depth = 0;
+};
+thread_local TOperationState GOperation;
+std::atomic<std::uint64_t> GLastOperation{0};
+
+}  // namespace
+
+TRegistryOperation::TRegistryOperation() noexcept {
+  if (GOperation.Depth++ == 0) GOperation.Current = ++GLastOperation;
+}
+
+TRegistryOperation::~TRegistryOperation() {
+  if (--GOperation.Depth == 0) GOperation.Current = 0;
+}
+
+std::uint64_t quorvane::registry::CurrentOperation() noexcept { return GOperation.Current; }
 
 WideString FormatRegMessage(const char16_t* Format, const WideString& Name) {
   WideString Result(Format);

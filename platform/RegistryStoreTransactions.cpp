@@ -1,36 +1,87 @@
 #include "platform/RegistryStoreTransactions.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
+#include "platform/RegistryBackend.h"
+
 namespace quorvane::registry::store {
+
+// The thread's connection to one store file and the units of the accessors that hold it.
+struct SharedConnection {
+  SharedConnection(const std::filesystem::path& Path, const Schema& S) : Conn(Path, S) {}
+
+  Connection Conn;
+  // The unit whose write transaction is open, when one is.
+  std::uint64_t Owner = 0;
+  // The live accessors of each unit.
+  std::vector<std::pair<std::uint64_t, int>> Members;
+
+  void Join(std::uint64_t Unit) {
+    const auto It = Find(Unit);
+    if (It != Members.end()) {
+      ++It->second;
+    } else {
+      Members.emplace_back(Unit, 1);
+    }
+  }
+  // True when the unit's last live accessor left.
+  bool Leave(std::uint64_t Unit) {
+    const auto It = Find(Unit);
+    if (--It->second > 0) return false;
+    Members.erase(It);
+    return true;
+  }
+
+ private:
+  std::vector<std::pair<std::uint64_t, int>>::iterator Find(std::uint64_t Unit) {
+    return std::find_if(Members.begin(), Members.end(),
+                        [Unit](const auto& M) { return M.first == Unit; });
+  }
+};
+
 namespace {
 
-// The connections that live accessors of this thread hold. A connection lives only as long as
-// an accessor holds it: no connection stays open across other code of the process, which may
-// open and close the store's files and so drop this process's locks on them.
-std::vector<std::weak_ptr<Connection>>& LiveConnections() {
-  thread_local std::vector<std::weak_ptr<Connection>> Live;
+// Units of operations are odd, those of single accessors even.
+std::uint64_t OperationUnit(std::uint64_t Operation) { return Operation << 1 | 1; }
+
+std::uint64_t NewUnit() {
+  thread_local std::uint64_t Last = 0;
+  const std::uint64_t Operation = CurrentOperation();
+  return Operation ? OperationUnit(Operation) : ++Last << 1;
+}
+
+bool OfRunningOperation(std::uint64_t Unit) {
+  const std::uint64_t Operation = CurrentOperation();
+  return Operation && Unit == OperationUnit(Operation);
+}
+
+std::vector<std::weak_ptr<SharedConnection>>& LiveConnections() {
+  thread_local std::vector<std::weak_ptr<SharedConnection>> Live;
   return Live;
 }
 
-// Accessors alive at the same time in one thread share one connection and so one transaction.
-std::shared_ptr<Connection> AcquireConnection(const std::filesystem::path& Path, const Schema& S) {
+std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, const Schema& S) {
   auto& Live = LiveConnections();
   for (auto It = Live.begin(); It != Live.end();) {
-    auto C = It->lock();
-    if (!C) {
+    auto Shared = It->lock();
+    if (!Shared) {
       It = Live.erase(It);
       continue;
     }
-    if (C->Path() == Path && C->OfThisProcess()) return C;
+    if (Shared->Conn.Path() == Path && Shared->Conn.OfThisProcess()) return Shared;
     ++It;
   }
-  auto C = std::make_shared<Connection>(Path, S);
-  Live.push_back(C);
-  return C;
+  auto Shared = std::make_shared<SharedConnection>(Path, S);
+  Live.push_back(Shared);
+  return Shared;
 }
 
 }  // namespace
+
+Participant::Participant(std::filesystem::path APath, const Schema& ASchema)
+    : FPath(std::move(APath)), FSchema(ASchema), FUnit(NewUnit()) {}
 
 Participant::~Participant() {
   // Release commits; this only covers an accessor dropped without it.
@@ -41,25 +92,33 @@ Participant::~Participant() {
 }
 
 Connection& Participant::Conn() {
-  if (!FConn) FConn = AcquireConnection(FPath, FSchema);
-  return *FConn;
+  if (!FShared) {
+    FShared = Acquire(FPath, FSchema);
+    FShared->Join(FUnit);
+  }
+  return FShared->Conn;
 }
 
-Connection& Participant::ForReading() { return Conn(); }
-
 Connection& Participant::ForWriting() {
-  // Accessors of one thread share the connection and so its transaction, which the last of
-  // them to be released commits.
-  Conn().BeginWrite();
-  return *FConn;
+  Connection& C = Conn();
+  SharedConnection& S = *FShared;
+  if (C.Writing()) {
+    if (S.Owner == FUnit || OfRunningOperation(S.Owner)) return C;
+    // Another unit's writes: committed now rather than waited for.
+    S.Owner = 0;
+    C.Commit();
+  }
+  C.BeginWrite();
+  S.Owner = FUnit;
+  return C;
 }
 
 void Participant::Release() {
-  if (!FConn) return;
-  const std::shared_ptr<Connection> C = std::move(FConn);
-  // Another live accessor of this thread holds the connection: it commits for both.
-  if (C.use_count() > 1) return;
-  C->Commit();
+  if (!FShared) return;
+  const std::shared_ptr<SharedConnection> S = std::move(FShared);
+  if (!S->Leave(FUnit) || S->Owner != FUnit) return;
+  S->Owner = 0;
+  if (S->Conn.Writing()) S->Conn.Commit();
 }
 
 }  // namespace quorvane::registry::store

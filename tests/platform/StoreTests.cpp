@@ -812,8 +812,9 @@ TEST_F(Store, OpeningTheFilesElsewhereInTheProcessBetweenAccessorsLosesNothing) 
   for (const int Fd : {ToParent[0], ToParent[1], ToWriter[0], ToWriter[1]}) ::close(Fd);
 }
 
-// A save whose handler records each entry through an accessor of its own, killed halfway:
-// the inner accessors' releases commit nothing of the outer save, nor of themselves.
+// A save (an operation, as the component's) whose handler records each entry through an
+// accessor of its own, killed halfway: the inner accessors' releases commit nothing of the
+// outer save, nor of themselves.
 TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
   constexpr int kEntries = 50;
   const auto Entry = [](int I) { return u".n\\shell\\e" + W(std::to_string(I)); };
@@ -827,6 +828,7 @@ TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
     }
   });
   const auto SaveNew = [&](int KillAfter, int Fd) {
+    const TRegistryOperation Operation;
     Accessor Outer(Path);
     if (!Outer.Reg.OpenKey(u".n", true)) return 1;
     Outer.Reg.WriteString(u"", u"new");
