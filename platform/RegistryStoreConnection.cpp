@@ -11,8 +11,6 @@
 namespace quorvane::registry::store {
 namespace {
 
-constexpr int kBusyTimeoutMs = 10000;
-
 // Takes the write lock at once, so that a writer waits for another (busy timeout) instead of
 // failing when it upgrades a read.
 constexpr char kBeginWrite[] = "BEGIN IMMEDIATE";
@@ -63,14 +61,13 @@ constexpr char kIsBlank[] =
 
 }  // namespace
 
-Connection::Connection(std::filesystem::path APath, const Schema& ASchema)
-    : FPath(std::move(APath)), FSchema(ASchema), FPid(::getpid()) {
-  if (FPath.empty()) RaiseNoHomeFolder();
-  CreateStoreFile(FPath);
-  const StoreFile Kind = InspectStoreFile(FPath, FSchema.Id);
+Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
+                       const Schema& ASchema)
+    : FPath(std::move(APath)), FReal(std::move(AReal)), FSchema(ASchema), FPid(::getpid()) {
+  const StoreFile Kind = InspectStoreFile(FPath, FReal, FSchema.Id);
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
   const int Rc =
-      sqlite3_open_v2(FPath.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+      sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) {
     const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
     Abandon();

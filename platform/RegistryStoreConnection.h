@@ -41,12 +41,14 @@ class TransactionMemo {
 
 class Connection {
  public:
-  Connection(std::filesystem::path APath, const Schema& ASchema);
+  // Opens the store file Real, which CreateStoreFile made or found for the store named Path.
+  Connection(std::filesystem::path APath, std::filesystem::path AReal, const Schema& ASchema);
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   ~Connection();
 
   [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
+  [[nodiscard]] const std::filesystem::path& Real() const noexcept { return FReal; }
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // The connection of this process, not one a child inherited.
   [[nodiscard]] bool OfThisProcess() const noexcept;
@@ -82,6 +84,7 @@ class Connection {
   void UseWal();
 
   std::filesystem::path FPath;
+  std::filesystem::path FReal;
   const Schema& FSchema;
   sqlite3* FDb = nullptr;
   std::vector<std::pair<const char*, sqlite3_stmt*>> FStatements;

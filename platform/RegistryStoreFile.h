@@ -7,6 +7,9 @@
 
 namespace quorvane::registry::store {
 
+// How long the store waits for another process's lock before it gives up.
+inline constexpr int kBusyTimeoutMs = 10000;
+
 // How the registry marks its database: SQLite's application id and user version.
 struct Identity {
   std::uint32_t ApplicationId;
@@ -14,17 +17,20 @@ struct Identity {
 };
 
 // Makes the store file, and its folders, readable by the owner only, unless it exists; never
-// through a symbolic link to a missing file. Raises when that fails or when the path names no
-// regular file.
-void CreateStoreFile(const std::filesystem::path& Path);
+// through a symbolic link to a missing file. Returns the file's own path, its links followed as
+// SQLite follows them. Raises when that fails or when the path names no regular file.
+[[nodiscard]] std::filesystem::path CreateStoreFile(const std::filesystem::path& Path);
 
 enum class StoreFile {
-  Empty,  // becomes a store
+  Empty,  // becomes a store; an interrupted first save is rolled back by SQLite first
   Ours,   // a store of this identity, to be opened by SQLite
 };
 
-// Tells from the file's header, and its journals', whether the file at Path may be used, before
-// SQLite opens it for writing; raises for one that is refused, which is then left as it was.
-[[nodiscard]] StoreFile InspectStoreFile(const std::filesystem::path& Path, const Identity& Ours);
+// Tells from the file's header, and from the headers of the journals beside it, whether the
+// file may be used, before SQLite opens it: read under SQLite's own lock, so that a store being
+// made or changed is seen whole. Raises for a file that is refused, which is left as it was.
+// Path names the store in messages; Real is the file.
+[[nodiscard]] StoreFile InspectStoreFile(const std::filesystem::path& Path,
+                                         const std::filesystem::path& Real, const Identity& Ours);
 
 }  // namespace quorvane::registry::store

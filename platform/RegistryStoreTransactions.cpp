@@ -10,7 +10,9 @@ namespace quorvane::registry::store {
 
 // The thread's connection to one store file and the units of the accessors that hold it.
 struct SharedConnection {
-  SharedConnection(const std::filesystem::path& Path, const Schema& S) : Conn(Path, S) {}
+  SharedConnection(const std::filesystem::path& Path, const std::filesystem::path& Real,
+                   const Schema& S)
+      : Conn(Path, Real, S) {}
 
   Connection Conn;
   // The unit whose write transaction is open, when one is.
@@ -62,18 +64,24 @@ std::vector<std::weak_ptr<SharedConnection>>& LiveConnections() {
   return Live;
 }
 
+// The thread's connection to the store named Path: one per file, also for two names of it.
 std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, const Schema& S) {
   auto& Live = LiveConnections();
-  for (auto It = Live.begin(); It != Live.end();) {
-    auto Shared = It->lock();
-    if (!Shared) {
-      It = Live.erase(It);
-      continue;
+  std::erase_if(Live, [](const auto& Weak) {
+    const auto Shared = Weak.lock();
+    return !Shared || !Shared->Conn.OfThisProcess();
+  });
+  const auto Find = [&Live](const auto& Matches) -> std::shared_ptr<SharedConnection> {
+    for (const auto& Weak : Live) {
+      if (auto Shared = Weak.lock(); Shared && Matches(Shared->Conn)) return Shared;
     }
-    if (Shared->Conn.Path() == Path && Shared->Conn.OfThisProcess()) return Shared;
-    ++It;
-  }
-  auto Shared = std::make_shared<SharedConnection>(Path, S);
+    return nullptr;
+  };
+  if (auto Shared = Find([&](const Connection& C) { return C.Path() == Path; })) return Shared;
+  if (Path.empty()) RaiseNoHomeFolder();
+  const std::filesystem::path Real = CreateStoreFile(Path);
+  if (auto Shared = Find([&](const Connection& C) { return C.Real() == Real; })) return Shared;
+  auto Shared = std::make_shared<SharedConnection>(Path, Real, S);
   Live.push_back(Shared);
   return Shared;
 }

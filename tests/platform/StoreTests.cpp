@@ -21,10 +21,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
+#include "tests/platform/FaultVfs.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -32,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using quorvane::registry::CreateStoreBackend;
 using quorvane::registry::DefaultStorePath;
+using quorvane::test::Fault;
+using quorvane::test::InstallFaultVfs;
 
 std::string U8(const WideString& S) { return WideToUtf8(S); }
 WideString W(const std::string& S) { return Utf8ToWide(S); }
@@ -881,6 +886,114 @@ TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
   EXPECT_EQ(InChild(NewOnes), 1 + 2 * kEntries);
   for (const int Fd : {Pipe[0], Pipe[1]}) ::close(Fd);
 }
+
+// A creator caught halfway through making the store (its first page is in the file, the rest of
+// the creating transaction not yet) and another process that starts on the store just then: the
+// other waits for the creator, it does not take the half-made file for a damaged one.
+TEST_F(Store, AProcessStartingWhileAnotherMakesTheStoreWaitsForIt) {
+  int Paused[2], Resume[2];
+  ASSERT_EQ(::pipe(Paused), 0);
+  ASSERT_EQ(::pipe(Resume), 0);
+  const pid_t Creator = StartChild([&] {
+    InstallFaultVfs(Fault::PauseAfterFirstWrite, Paused[1], Resume[0]);
+    Save(Path, u".a", u"first");
+    return 0;
+  });
+  ASSERT_TRUE(AwaitSignal(Paused[0]));
+  const pid_t Second = StartChild([&] {
+    try {
+      Save(Path, u".b", u"second");
+    } catch (const ERegistryException& E) {
+      std::fprintf(stderr, "%s\n", E.what());
+      return 2;
+    }
+    return 0;
+  });
+  // Time for the second process to reach the store while the creator is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Signal(Resume[1]);
+  EXPECT_EQ(Wait(Creator), 0);
+  EXPECT_EQ(Wait(Second), 0);
+  for (const int Fd : {Paused[0], Paused[1], Resume[0], Resume[1]}) ::close(Fd);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    EXPECT_EQ(Saved(Path, u".a", u"first"), true);
+    EXPECT_EQ(Saved(Path, u".b", u"second"), true);
+  });
+}
+
+// A first save killed while it makes the store leaves a half-written file and the journal that
+// undoes it: the next process rolls it back and makes the store anew.
+TEST_F(Store, AStoreWhoseMakingWasCutShortIsMadeAnew) {
+  EXPECT_EQ(InChild([&] {
+              InstallFaultVfs(Fault::KillAfterFirstWrite);
+              Save(Path, u".a", u"lost");
+              return 0;
+            }),
+            128 + SIGKILL);
+  ASSERT_GT(fs::file_size(Path), 0u);
+  ASSERT_TRUE(fs::exists(Path.string() + "-journal"));
+  OnOwnThread([&] { Save(Path, u".b", u"made"); });
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    EXPECT_EQ(Saved(Path, u".b", u"made"), true);
+    EXPECT_EQ(Saved(Path, u".a", u"lost"), false);
+  });
+}
+
+// A store reached through symbolic links is the file they lead to, as for any program that opens
+// a file; the files SQLite keeps beside it lie beside that file.
+struct LinkCase {
+  const char* Label;
+  // Makes the links in Dir; returns the path to use and the file it leads to.
+  std::function<std::pair<fs::path, fs::path>(const fs::path& Dir)> Make;
+};
+
+void PrintTo(const LinkCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class LinkedStore : public Store, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedStore, IsTheFileTheLinksLeadTo) {
+  const auto [Given, Real] = GetParam().Make(Dir);
+  OnOwnThread([&, &Given = Given] { Save(Given, u".l", u"linked"); });
+  OnOwnThread([&, &Given = Given, &Real = Real] {
+    EXPECT_EQ(Saved(Given, u".l", u"linked"), true);
+    EXPECT_EQ(Saved(Real, u".l", u"linked"), true);
+  });
+  // No file of SQLite's lies beside a link, unless it is the one beside the file it leads to.
+  for (const char* Suffix : {"-wal", "-shm", "-journal"}) {
+    const fs::path Near = Given.string() + Suffix;
+    if (fs::exists(fs::symlink_status(Near))) {
+      EXPECT_TRUE(fs::equivalent(Near, Real.string() + Suffix)) << Suffix;
+    }
+  }
+  EXPECT_EQ(IntegrityCheck(Real), "ok");
+}
+
+const LinkCase kLinkCases[] = {
+    {"ALinkToTheFile",
+     [](const fs::path& D) {
+       WriteFile(D / "real.db", "");
+       fs::create_symlink("real.db", D / "registry.db");
+       return std::pair{D / "registry.db", D / "real.db"};
+     }},
+    {"ALinkToALinkToTheFile",
+     [](const fs::path& D) {
+       WriteFile(D / "real.db", "");
+       fs::create_symlink(D / "real.db", D / "middle.db");
+       fs::create_symlink("middle.db", D / "registry.db");
+       return std::pair{D / "registry.db", D / "real.db"};
+     }},
+    {"ALinkedFolder",
+     [](const fs::path& D) {
+       fs::create_directory(D / "real");
+       fs::create_directory_symlink(D / "real", D / "linked");
+       return std::pair{D / "linked" / "registry.db", D / "real" / "registry.db"};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, LinkedStore, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 
 // Processes making their first save on a store that does not exist yet, all at the same
 // moment: each succeeds, and none takes the store for a file of another kind.
