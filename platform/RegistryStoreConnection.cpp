@@ -6,6 +6,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <system_error>
 #include <thread>
 
 namespace quorvane::registry::store {
@@ -65,6 +66,9 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
                        const Schema& ASchema)
     : FPath(std::move(APath)), FReal(std::move(AReal)), FSchema(ASchema), FPid(::getpid()) {
   const StoreFile Kind = InspectStoreFile(FPath, FReal, FSchema.Id);
+  std::error_code Ignored;
+  FFoundFilesBeside = std::filesystem::exists(FReal.string() + "-wal", Ignored) ||
+                      std::filesystem::exists(FReal.string() + "-shm", Ignored);
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
   const int Rc =
       sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -118,7 +122,11 @@ void Connection::Close() noexcept {
 void Connection::Abandon() noexcept {
   if (FDb) {
     if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
-    sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    // Closing as the last connection folds the log into the file and deletes the log and its
+    // index. Done only when both are this connection's own, made by SQLite when it opened the
+    // file, and it committed nothing to them: then only the deletion happens.
+    const bool Fold = !FFoundFilesBeside && !FCommitted;
+    sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, Fold ? 0 : 1, nullptr);
   }
   Close();
 }
@@ -226,6 +234,7 @@ void Connection::Commit() {
     if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
     Fail(Action::Write, Rc);
   }
+  FCommitted = true;
 }
 
 void Connection::Forget() noexcept {

@@ -74,7 +74,9 @@ class Connection {
 
  private:
   void Close() noexcept;
-  // Closes without folding the log into the file: for a store that is refused.
+  // Closes a store that is refused, or found damaged, with nothing of this connection
+  // committed: without folding the log into the file, and so that the folder is left as it was
+  // found, without a log or an index of it that SQLite made beside the file.
   void Abandon() noexcept;
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
@@ -91,6 +93,9 @@ class Connection {
   int FPid;
   bool FReadOnly = false;
   bool FDamaged = false;
+  // The log or its index lay beside the file before this connection opened it.
+  bool FFoundFilesBeside = false;
+  bool FCommitted = false;
   std::unique_ptr<TransactionMemo> FMemo;
 };
 

@@ -270,14 +270,13 @@ TEST_F(Store, ADeletedStoreFileIsMadeAnew) {
   EXPECT_EQ(Saved(Path, u".e", u"old"), false);
 }
 
-// A file the store cannot use, and the cause its messages give. Each is made with a log
-// beside it, as a backup copied back over a store or another program's database may have.
+// A file the store cannot use, and the cause its messages give.
 struct UnusableCase {
   const char* Label;
   std::function<void(const fs::path&)> Make;
   const char* Cause;
-  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then make
-  // its index of the log (the -shm file), which holds no data.
+  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then rewrite
+  // an index of the log (the -shm file) that it finds beside the store, which holds no data.
   bool FoundBySqlite = false;
 };
 
@@ -306,13 +305,12 @@ void PlantStaleLog(const fs::path& Path) {
   WriteFile(Path.string() + "-wal", std::string(4096 + 32, 'w'));
 }
 
-// A copy of a store of ours, then changed by Change; the log is planted.
+// A copy of a store of ours, then changed by Change.
 void MakeChangedStore(const fs::path& Path, const std::function<void(const fs::path&)>& Change) {
   const fs::path Full = Path.string() + ".full";
   MakeValidStore(Full, 2000);
   Change(Full);
   WriteFile(Path, ReadFile(Full));
-  PlantStaleLog(Path);
 }
 
 // The store file and the files SQLite keeps beside it; nullopt for one that does not exist.
@@ -332,13 +330,11 @@ const UnusableCase kUnusableCases[] = {
     {"NotADatabase",
      [](const fs::path& P) {
        WriteFile(P, std::string(3000, 'n') + "ot a database");
-       PlantStaleLog(P);
      },
      "Die Datei ist keine Datenbank"},
     {"AnotherProgramsDatabase",
      [](const fs::path& P) {
        Sql(P, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')");
-       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
     {"AnotherProgramsWalDatabase",
@@ -362,7 +358,6 @@ const UnusableCase kUnusableCases[] = {
      [](const fs::path& P) {
        Sql(P, "PRAGMA page_size = 1024; PRAGMA user_version = 42; VACUUM");
        ASSERT_GT(fs::file_size(P), 0u);
-       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
     {"ALaterFormat",
@@ -407,14 +402,22 @@ const UnusableCase kUnusableCases[] = {
      "Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar", true},
 };
 
-class UnusableStore : public Store, public ::testing::WithParamInterface<UnusableCase> {};
+// What lies beside the file: nothing, or a log and an index of it left by an older process, as
+// a backup copied back over a store or another program's database may have them.
+enum class Beside { Nothing, StaleFiles };
+
+class UnusableStore : public Store,
+                      public ::testing::WithParamInterface<std::tuple<UnusableCase, Beside>> {};
 
 TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
-  const auto& C = GetParam();
+  const auto& [C, Around] = GetParam();
   C.Make(Path);
+  if (Around == Beside::StaleFiles) {
+    if (!fs::exists(Path.string() + "-wal")) PlantStaleLog(Path);
+    WriteFile(Path.string() + "-shm", std::string(32768, 's'));
+  }
   const StoreFiles Before = Snapshot(Path);
   ASSERT_TRUE(Before.Db && !Before.Db->empty());
-  ASSERT_TRUE(Before.Wal);
   const std::string Expected = "Die Registrierungsdatenbank '" + Path.string() +
                                "' kann nicht ge\u00f6ffnet werden: " + C.Cause;
   const std::vector<std::pair<const char*, std::function<void(TRegistry&)>>> Operations = {
@@ -446,14 +449,22 @@ TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
       ERegistryException);
   const StoreFiles After = Snapshot(Path);
   EXPECT_TRUE(After.Db == Before.Db);
-  EXPECT_TRUE(After.Wal == Before.Wal);
-  if (!C.FoundBySqlite) {
-    EXPECT_TRUE(After.Shm == Before.Shm);
+  EXPECT_TRUE(After.Wal == Before.Wal) << (After.Wal ? "a log was made or changed" : "log gone");
+  if (C.FoundBySqlite && Before.Shm) {
+    EXPECT_TRUE(After.Shm.has_value());
+  } else {
+    EXPECT_TRUE(After.Shm == Before.Shm) << (After.Shm ? "an index was made or changed" : "gone");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
-                         [](const auto& Info) { return std::string(Info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Store, UnusableStore,
+                         ::testing::Combine(::testing::ValuesIn(kUnusableCases),
+                                            ::testing::Values(Beside::Nothing, Beside::StaleFiles)),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Label) +
+                                  (std::get<1>(Info.param) == Beside::Nothing ? "Alone"
+                                                                              : "WithStaleFiles");
+                         });
 
 // A store path that cannot be used for what it is, and the cause the message gives.
 struct PathCase {
