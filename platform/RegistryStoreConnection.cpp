@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -20,6 +21,30 @@ constexpr char kRollback[] = "ROLLBACK";
 constexpr char kPageCount[] = "PRAGMA page_count";
 constexpr char kJournalMode[] = "PRAGMA journal_mode";
 constexpr char kUseWal[] = "PRAGMA journal_mode = WAL";
+
+// Durability: WAL with synchronous=NORMAL keeps every commit across a crash of the process and
+// leaves the store consistent after a power loss, which may drop the last commits, as the real
+// registry may. A save of many entries in one transaction keeps its pages in memory instead of
+// writing them to the log more than once (32 MiB at most).
+constexpr char kSettings[] = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768";
+
+// When the log is folded into the file. Folding syncs the log and the file; the first
+// connection to open the store in a while reads the whole log. So the log stays beside the
+// store when the last connection closes, and is folded by its length: a commit that leaves a
+// long log folds what no reader needs any more, and the last release of a log of some length
+// folds all of it and empties the log, unless another connection is in the way.
+constexpr int kFoldAtCommitFrames = 2000;
+constexpr int kFoldAtCloseFrames = 400;
+
+// Runs after each commit, once the write lock is given up. A failure to fold leaves the log as
+// it was, with all that is committed in it: it is no failure of the commit.
+int AfterCommit(void* Frames, sqlite3* Db, const char* Name, int LogFrames) {
+  *static_cast<int*>(Frames) = LogFrames;
+  if (LogFrames >= kFoldAtCommitFrames) {
+    sqlite3_wal_checkpoint_v2(Db, Name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  }
+  return SQLITE_OK;
+}
 
 // Runs a statement for its first row, which Take reads; SQLITE_OK when there was one, else the
 // failing result code.
@@ -69,23 +94,8 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
   std::error_code Ignored;
   FFoundFilesBeside = std::filesystem::exists(FReal.string() + "-wal", Ignored) ||
                       std::filesystem::exists(FReal.string() + "-shm", Ignored);
-  // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
-  const int Rc =
-      sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  if (Rc != SQLITE_OK) {
-    const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
-    Abandon();
-    Raise(FPath, Action::Open, CauseOfSqlite(Rc, SystemError, false));
-  }
   try {
-    sqlite3_extended_result_codes(FDb, 1);
-    sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-    FReadOnly = sqlite3_db_readonly(FDb, "main") == 1;
-    // Durability: WAL with synchronous=NORMAL keeps every commit across a crash of the
-    // process and leaves the store consistent after a power loss, which may drop the last
-    // commits, as the real registry may.
-    Execute("PRAGMA synchronous = NORMAL", Action::Open);
-    Execute(FSchema.Setup, Action::Open);
+    OpenDatabase();
     if (Kind == StoreFile::Empty) Initialise();
     if (!CheckIdentity()) {
       Initialise();
@@ -103,9 +113,29 @@ Connection::~Connection() {
   if (!OfThisProcess()) return;
   if (FDamaged) {
     Abandon();
-  } else {
-    Close();
+    return;
   }
+  if (FLogFrames >= kFoldAtCloseFrames) {
+    // Without waiting for a reader or writer of another connection: the release waits for
+    // nobody, and a later release folds it.
+    sqlite3_busy_timeout(FDb, 0);
+    sqlite3_wal_checkpoint_v2(FDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+  }
+  Close();
+}
+
+void Connection::OpenDatabase() {
+  // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
+  const int Rc =
+      sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  sqlite3_extended_result_codes(FDb, 1);
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_wal_hook(FDb, AfterCommit, &FLogFrames);
+  FReadOnly = sqlite3_db_readonly(FDb, "main") == 1;
+  Execute(kSettings, Action::Open);
+  Execute(FSchema.Setup, Action::Open);
 }
 
 bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
@@ -132,7 +162,7 @@ void Connection::Abandon() noexcept {
 }
 
 void Connection::Fail(Action What, int Code) {
-  const int SystemError = FDb ? sqlite3_system_errno(FDb) : 0;
+  const int SystemError = FDb ? sqlite3_system_errno(FDb) : errno;
   const int Primary = Code & 0xFF;
   if (Primary == SQLITE_CORRUPT || Primary == SQLITE_NOTADB) FDamaged = true;
   if (FDamaged) {

@@ -78,10 +78,12 @@ class Connection {
   // committed: without folding the log into the file, and so that the folder is left as it was
   // found, without a log or an index of it that SQLite made beside the file.
   void Abandon() noexcept;
+  void OpenDatabase();
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
-  // False for a file that is empty again; raises for one that is not a usable store.
+  // False for a file that is empty again, where a creation cut short was rolled back; raises
+  // for one that is no usable store.
   bool CheckIdentity();
   void UseWal();
 
@@ -96,6 +98,8 @@ class Connection {
   // The log or its index lay beside the file before this connection opened it.
   bool FFoundFilesBeside = false;
   bool FCommitted = false;
+  // The log's length in frames after this connection's last commit.
+  int FLogFrames = 0;
   std::unique_ptr<TransactionMemo> FMemo;
 };
 

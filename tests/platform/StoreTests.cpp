@@ -569,8 +569,10 @@ class ReadOnlyStore : public Store, public ::testing::WithParamInterface<bool> {
 
 TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
   const bool FolderWritable = GetParam();
-  // On a thread of its own, so that no connection keeps journal files open.
+  // On a thread of its own, so that no connection keeps journal files open; then the log is
+  // folded into the file, and its files are gone, as another program's last close leaves them.
   OnOwnThread([&] { Save(Path, u".e", u"text"); });
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
   ASSERT_FALSE(fs::exists(Path.string() + "-wal"));
   ::chmod(Path.c_str(), 0444);
   if (::geteuid() == 0) {
@@ -950,6 +952,55 @@ TEST_F(Store, AStoreWhoseMakingWasCutShortIsMadeAnew) {
     EXPECT_EQ(Saved(Path, u".b", u"made"), true);
     EXPECT_EQ(Saved(Path, u".a", u"lost"), false);
   });
+}
+
+// Another process's checkpoint caught after its first write to the file: the header it wrote
+// already counts pages it has yet to copy from the log. A process that starts just then reads
+// the store through the log instead of taking the file for a damaged one.
+TEST_F(Store, AStoreWhoseCheckpointIsUnderWayIsReadThroughItsLog) {
+  OnOwnThread([&] { Save(Path, u".c", u"before"); });
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  int Paused[2], Resume[2];
+  ASSERT_EQ(::pipe(Paused), 0);
+  ASSERT_EQ(::pipe(Resume), 0);
+  const pid_t Checkpointer = StartChild([&] {
+    InstallFaultVfs(Fault::PauseAfterFirstWrite, Paused[1], Resume[0]);
+    {
+      Accessor A(Path);
+      for (int I = 0; I < 500; ++I) {
+        if (!A.Reg.OpenKey(u".big\\" + W(std::to_string(I)), true)) return 1;
+        A.Reg.WriteString(u"", WideString(200, u'b'));
+      }
+    }
+    sqlite3* Db = nullptr;
+    const int Rc = sqlite3_open(Path.c_str(), &Db) == SQLITE_OK
+                       ? sqlite3_exec(Db, "PRAGMA wal_checkpoint", nullptr, nullptr, nullptr)
+                       : SQLITE_ERROR;
+    sqlite3_close(Db);
+    return Rc == SQLITE_OK ? 0 : 2;
+  });
+  ASSERT_TRUE(AwaitSignal(Paused[0]));
+  // The moment: the file is shorter than its header says.
+  const std::string Bytes = ReadFile(Path);
+  ASSERT_GE(Bytes.size(), 100u);
+  const auto Be32 = [&](std::size_t At) {
+    return std::uint32_t(std::uint8_t(Bytes[At])) << 24 |
+           std::uint32_t(std::uint8_t(Bytes[At + 1])) << 16 |
+           std::uint32_t(std::uint8_t(Bytes[At + 2])) << 8 | std::uint8_t(Bytes[At + 3]);
+  };
+  const std::uint32_t PageSize = Be32(16) >> 16;
+  EXPECT_LT(Bytes.size(), std::size_t{Be32(28)} * PageSize);
+  EXPECT_EQ(InChild([&] {
+              return Saved(Path, u".c", u"before") == true &&
+                             Accessor(Path).Reg.KeyExists(u".big\\499")
+                         ? 0
+                         : 1;
+            }),
+            0);
+  Signal(Resume[1]);
+  EXPECT_EQ(Wait(Checkpointer), 0);
+  for (const int Fd : {Paused[0], Paused[1], Resume[0], Resume[1]}) ::close(Fd);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
 }
 
 // A store reached through symbolic links is the file they lead to, as for any program that opens
