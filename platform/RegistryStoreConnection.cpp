@@ -1,6 +1,8 @@
 #include "platform/RegistryStoreConnection.h"
 
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +29,8 @@ constexpr char kUseWal[] = "PRAGMA journal_mode = WAL";
 // registry may. A save of many entries in one transaction keeps its pages in memory instead of
 // writing them to the log more than once (32 MiB at most).
 constexpr char kSettings[] = "PRAGMA synchronous = NORMAL; PRAGMA cache_size = -32768";
+// The log's index in the connection's own memory: SQLite then holds the file to itself.
+constexpr char kOwnIndex[] = "PRAGMA locking_mode = EXCLUSIVE";
 
 // When the log is folded into the file. Folding syncs the log and the file; the first
 // connection to open the store in a while reads the whole log. So the log stays beside the
@@ -44,6 +48,51 @@ int AfterCommit(void* Frames, sqlite3* Db, const char* Name, int LogFrames) {
     sqlite3_wal_checkpoint_v2(Db, Name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
   }
   return SQLITE_OK;
+}
+
+// A write beyond the file-size limit (`ulimit -f`) raises SIGXFSZ, which ends the process
+// unless it is handled. Where nothing handles it, the store holds it off while SQLite writes
+// and takes back what a write raised, so that the write fails with EFBIG as an error of its
+// own and the store rolls back.
+bool FileSizeSignalEndsProcess() {
+  rlimit Limit{};
+  struct sigaction Current {};
+  sigset_t Blocked;
+  return ::getrlimit(RLIMIT_FSIZE, &Limit) == 0 && Limit.rlim_cur != RLIM_INFINITY &&
+         ::sigaction(SIGXFSZ, nullptr, &Current) == 0 && Current.sa_handler == SIG_DFL &&
+         ::pthread_sigmask(SIG_BLOCK, nullptr, &Blocked) == 0 && !sigismember(&Blocked, SIGXFSZ);
+}
+
+class FileSizeSignalHeld {
+ public:
+  explicit FileSizeSignalHeld(bool Hold) : FHold(Hold) {
+    if (!FHold) return;
+    sigemptyset(&FSignal);
+    sigaddset(&FSignal, SIGXFSZ);
+    ::pthread_sigmask(SIG_BLOCK, &FSignal, &FOld);
+  }
+  FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
+  FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
+  ~FileSizeSignalHeld() {
+    if (!FHold) return;
+    sigset_t Pending;
+    // Raised for this thread by its own write: taken back here, before it could be delivered.
+    if (::sigpending(&Pending) == 0 && sigismember(&Pending, SIGXFSZ)) {
+      const timespec Now{};
+      ::sigtimedwait(&FSignal, nullptr, &Now);
+    }
+    ::pthread_sigmask(SIG_SETMASK, &FOld, nullptr);
+  }
+
+ private:
+  bool FHold;
+  sigset_t FSignal;
+  sigset_t FOld;
+};
+
+bool NoRoom(int Code, int SystemError) {
+  return (Code & 0xFF) == SQLITE_FULL ||
+         ((Code & 0xFF) == SQLITE_IOERR && (SystemError == ENOSPC || SystemError == EDQUOT));
 }
 
 // Runs a statement for its first row, which Take reads; SQLITE_OK when there was one, else the
@@ -89,13 +138,23 @@ constexpr char kIsBlank[] =
 
 Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
                        const Schema& ASchema)
-    : FPath(std::move(APath)), FReal(std::move(AReal)), FSchema(ASchema), FPid(::getpid()) {
+    : FPath(std::move(APath)),
+      FReal(std::move(AReal)),
+      FSchema(ASchema),
+      FPid(::getpid()),
+      FHoldFileSizeSignal(FileSizeSignalEndsProcess()) {
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
   const StoreFile Kind = InspectStoreFile(FPath, FReal, FSchema.Id);
   std::error_code Ignored;
   FFoundFilesBeside = std::filesystem::exists(FReal.string() + "-wal", Ignored) ||
                       std::filesystem::exists(FReal.string() + "-shm", Ignored);
   try {
-    OpenDatabase();
+    if (!OpenDatabase(false)) {
+      // The first connection in a while rebuilds the log's index in a file beside the store,
+      // which a full disk cannot hold: this one reads with an index of its own instead.
+      Abandon();
+      OpenDatabase(true);
+    }
     if (Kind == StoreFile::Empty) Initialise();
     if (!CheckIdentity()) {
       Initialise();
@@ -111,6 +170,7 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
 Connection::~Connection() {
   // A child process must not touch its parent's connection: it is left as it is.
   if (!OfThisProcess()) return;
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
   if (FDamaged) {
     Abandon();
     return;
@@ -124,9 +184,9 @@ Connection::~Connection() {
   Close();
 }
 
-void Connection::OpenDatabase() {
+bool Connection::OpenDatabase(bool OwnIndex) {
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
-  const int Rc =
+  int Rc =
       sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
   sqlite3_extended_result_codes(FDb, 1);
@@ -134,8 +194,17 @@ void Connection::OpenDatabase() {
   sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_wal_hook(FDb, AfterCommit, &FLogFrames);
   FReadOnly = sqlite3_db_readonly(FDb, "main") == 1;
-  Execute(kSettings, Action::Open);
+  FOwnIndex = OwnIndex;
+  // Before anything reads the file.
+  if (OwnIndex) Execute(kOwnIndex, Action::Open);
+  // The first to read the file, and so to set up the log's index.
+  Rc = sqlite3_exec(FDb, kSettings, nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) {
+    if (!OwnIndex && NoRoom(Rc, sqlite3_system_errno(FDb))) return false;
+    Fail(Action::Open, Rc);
+  }
   Execute(FSchema.Setup, Action::Open);
+  return true;
 }
 
 bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
@@ -258,6 +327,7 @@ void Connection::BeginWrite() {
 void Connection::Commit() {
   if (!Writing()) return;
   Forget();
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
   const int Rc = sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);
   if (Rc != SQLITE_OK) {
     // A failed commit must not leave half of it for a later one.
@@ -302,6 +372,8 @@ Query& Query::Bind(int Index, std::string_view Data) {
 }
 
 bool Query::Step() {
+  // A write may spill pages to the log.
+  const FileSizeSignalHeld Held(FConn.FHoldFileSizeSignal && FConn.Writing());
   const int Rc = sqlite3_step(FStmt);
   if (Rc == SQLITE_ROW) return true;
   if (Rc == SQLITE_DONE) return false;

@@ -78,7 +78,9 @@ class Connection {
   // committed: without folding the log into the file, and so that the folder is left as it was
   // found, without a log or an index of it that SQLite made beside the file.
   void Abandon() noexcept;
-  void OpenDatabase();
+  // Opens the file and sets the connection up, with the log's index in the connection's own
+  // memory when OwnIndex; false when there was no room on the disk for the index's file.
+  bool OpenDatabase(bool OwnIndex);
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
@@ -86,6 +88,8 @@ class Connection {
   // for one that is no usable store.
   bool CheckIdentity();
   void UseWal();
+
+  friend class Query;
 
   std::filesystem::path FPath;
   std::filesystem::path FReal;
@@ -98,6 +102,9 @@ class Connection {
   // The log or its index lay beside the file before this connection opened it.
   bool FFoundFilesBeside = false;
   bool FCommitted = false;
+  bool FOwnIndex = false;
+  // Whether SQLite's writes hold off SIGXFSZ (see the implementation).
+  bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.
   int FLogFrames = 0;
   std::unique_ptr<TransactionMemo> FMemo;

@@ -1003,6 +1003,69 @@ TEST_F(Store, AStoreWhoseCheckpointIsUnderWayIsReadThroughItsLog) {
   EXPECT_EQ(IntegrityCheck(Path), "ok");
 }
 
+// On a disk without room a load still works, and a save fails with the cause.
+TEST_F(Store, OnAFullDiskLoadsWorkAndSavesFailWithTheCause) {
+  OnOwnThread([&] { Save(Path, u".e", u"kept"); });
+  const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
+                               Path.string() +
+                               "' k\u00f6nnen nicht gespeichert werden: Der Datentr\u00e4ger ist voll";
+  EXPECT_EQ(InChild([&] {
+              InstallFaultVfs(Fault::DiskFull);
+              if (Saved(Path, u".e", u"kept") != true) return 1;
+              try {
+                Save(Path, u".e", u"changed");
+                return 2;
+              } catch (const ERegistryException& E) {
+                if (U8(E.Message()) != Expected) {
+                  std::fprintf(stderr, "%s\n", E.what());
+                  return 3;
+                }
+              }
+              return Saved(Path, u".e", u"kept") == true ? 0 : 4;
+            }),
+            0);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".e", u"kept"), true); });
+}
+
+// A file-size limit (`ulimit -f`) below the size the store already has, and the system's default
+// for the signal such a write raises, which would end the process: saves fail as registry
+// failures, the process goes on, and what failed left nothing behind.
+TEST_F(Store, UnderAFileSizeLimitBelowTheStoresSizeSavesFailAndTheProcessGoesOn) {
+  MakeValidStore(Path, 3000);
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  constexpr rlim_t kLimit = 256 * 1024;
+  ASSERT_GT(fs::file_size(Path), 2 * kLimit);
+  const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
+                               Path.string() +
+                               "' k\u00f6nnen nicht gespeichert werden: Die erlaubte "
+                               "Dateigr\u00f6\u00dfe ist \u00fcberschritten";
+  const auto Entry = [](int I) { return u".s\\" + W(std::to_string(I)); };
+  const int Saves = InChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit Limit{kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0) return 200;
+    for (int I = 0; I < 150; ++I) {
+      try {
+        Save(Path, Entry(I), W(std::string(2000, 'x')));
+      } catch (const ERegistryException& E) {
+        if (U8(E.Message()) == Expected) return I;
+        std::fprintf(stderr, "%s\n", E.what());
+        return 201;
+      }
+    }
+    return 202;
+  });
+  ASSERT_LT(Saves, 150) << "the process ended with " << Saves;
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    for (int I = 0; I < Saves; ++I) {
+      EXPECT_EQ(Saved(Path, Entry(I), W(std::string(2000, 'x'))), true) << I;
+    }
+    EXPECT_EQ(Saved(Path, Entry(Saves), W(std::string(2000, 'x'))), false);
+  });
+}
+
 // A store reached through symbolic links is the file they lead to, as for any program that opens
 // a file; the files SQLite keeps beside it lie beside that file.
 struct LinkCase {
