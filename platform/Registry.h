@@ -54,10 +54,12 @@ using TStringList = std::vector<WideString>;
 // object lives on the calling thread. The accessors made on the thread meanwhile, those of the
 // operation's event handlers included, belong to it: on the embedded store they share one
 // transaction, committed when the last of them is released (local to the operation, that is
-// when it returns), so that the operation commits whole. An accessor made before the operation neither joins that transaction nor holds it
-// back; should it write while the operation's transaction is open, its writes are committed
-// with the operation's. An operation begun inside another belongs to the outer one. On Windows
-// every write reaches the registry at once, and an operation changes nothing.
+// when it returns), so that the operation commits whole; the operation reads under the store's
+// write lock when it can take it at once, as fresh as any read and at a fraction of the cost.
+// An accessor made before the operation neither joins that transaction nor holds it back;
+// should it write while the operation's transaction is open, its writes are committed with the
+// operation's. An operation begun inside another belongs to the outer one. On Windows every
+// write reaches the registry at once, and an operation changes nothing.
 class TRegistryOperation {
  public:
   TRegistryOperation() noexcept;

@@ -324,6 +324,18 @@ void Connection::BeginWrite() {
   Begin.Step();
 }
 
+bool Connection::TryBeginWrite() {
+  if (Writing()) return true;
+  if (FReadOnly) return false;
+  Forget();
+  sqlite3_busy_timeout(FDb, 0);
+  const int Rc = sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr);
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+  if (Rc == SQLITE_OK) return true;
+  if ((Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_READONLY) return false;
+  Fail(Action::Read, Rc);
+}
+
 void Connection::Commit() {
   if (!Writing()) return;
   Forget();

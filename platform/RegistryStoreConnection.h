@@ -57,6 +57,9 @@ class Connection {
   [[nodiscard]] bool Writing() const noexcept;
   // Takes the write lock, waiting for another writer up to the busy timeout.
   void BeginWrite();
+  // Takes the write lock if no other writer holds it and the store may be written; false, with
+  // nothing begun, otherwise.
+  [[nodiscard]] bool TryBeginWrite();
   // Commits the open write transaction; raises when that fails, after rolling it back.
   void Commit();
 

@@ -17,8 +17,8 @@ struct SharedConnection {
   Connection Conn;
   // The unit whose write transaction is open, when one is.
   std::uint64_t Owner = 0;
-  // The live accessors of each unit.
-  std::vector<std::pair<std::uint64_t, int>> Members;
+  // The operation that tried to take the write lock for its reads.
+  std::uint64_t Tried = 0;
 
   void Join(std::uint64_t Unit) {
     const auto It = Find(Unit);
@@ -37,6 +37,9 @@ struct SharedConnection {
   }
 
  private:
+  // The live accessors of each unit.
+  std::vector<std::pair<std::uint64_t, int>> Members;
+
   std::vector<std::pair<std::uint64_t, int>>::iterator Find(std::uint64_t Unit) {
     return std::find_if(Members.begin(), Members.end(),
                         [Unit](const auto& M) { return M.first == Unit; });
@@ -107,6 +110,22 @@ Connection& Participant::Conn() {
   return FShared->Conn;
 }
 
+Connection& Participant::ForReading() {
+  Connection& C = Conn();
+  SharedConnection& S = *FShared;
+  if (!OfRunningOperation(FUnit) || S.Owner == FUnit || S.Tried == FUnit) return C;
+  // The operation's first read: under the write lock if it is free at once, so that its reads
+  // are fresh without a transaction each. Another unit's pending writes are committed first,
+  // as when the operation writes first.
+  S.Tried = FUnit;
+  if (C.Writing()) {
+    S.Owner = 0;
+    C.Commit();
+  }
+  if (C.TryBeginWrite()) S.Owner = FUnit;
+  return C;
+}
+
 Connection& Participant::ForWriting() {
   Connection& C = Conn();
   SharedConnection& S = *FShared;
@@ -124,7 +143,9 @@ Connection& Participant::ForWriting() {
 void Participant::Release() {
   if (!FShared) return;
   const std::shared_ptr<SharedConnection> S = std::move(FShared);
-  if (!S->Leave(FUnit) || S->Owner != FUnit) return;
+  if (!S->Leave(FUnit)) return;
+  if (S->Tried == FUnit) S->Tried = 0;
+  if (S->Owner != FUnit) return;
   S->Owner = 0;
   if (S->Conn.Writing()) S->Conn.Commit();
 }

@@ -16,7 +16,13 @@
 // accessor that belongs to no operation commits what it wrote, whatever other accessors are
 // alive; an operation's writes, its event handlers' included, commit whole when its last
 // accessor is released; and the pending writes of a host's accessor are committed, not waited
-// for, when an operation begins to write.
+// for, when an operation begins.
+//
+// A read outside a write transaction reads in a transaction of its own, and so sees every commit
+// made before it. An operation's first read takes the write lock when no other writer holds it,
+// and the operation's reads then run under it: as fresh, since nobody else can commit meanwhile,
+// without a transaction each. When another writer holds the lock, the operation reads call by
+// call instead of waiting for it. Either way no lock is kept beyond the operation's accessors.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,7 +45,7 @@ class Participant {
   // The connection, opened at the first use.
   [[nodiscard]] Connection& Conn();
   // For a read: inside the open write transaction, if any, whoever's it is.
-  [[nodiscard]] Connection& ForReading() { return Conn(); }
+  [[nodiscard]] Connection& ForReading();
   // For a write: the write transaction this accessor's writes belong to is open.
   [[nodiscard]] Connection& ForWriting();
   // The accessor is released: what its unit wrote is committed if it was the unit's last.

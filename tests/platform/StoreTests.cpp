@@ -328,9 +328,7 @@ StoreFiles Snapshot(const fs::path& Path) {
 
 const UnusableCase kUnusableCases[] = {
     {"NotADatabase",
-     [](const fs::path& P) {
-       WriteFile(P, std::string(3000, 'n') + "ot a database");
-     },
+     [](const fs::path& P) { WriteFile(P, std::string(3000, 'n') + "ot a database"); },
      "Die Datei ist keine Datenbank"},
     {"AnotherProgramsDatabase",
      [](const fs::path& P) {
@@ -564,11 +562,12 @@ void BecomeUnprivileged() {
 }
 
 // A store file its user may not write; in a folder the user may or may not write, where the
-// journal files of a reader would go.
-class ReadOnlyStore : public Store, public ::testing::WithParamInterface<bool> {};
+// journal files of a reader would go; read by plain accessors or by one of an operation, which
+// cannot take the write lock there.
+class ReadOnlyStore : public Store, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
-  const bool FolderWritable = GetParam();
+  const auto [FolderWritable, InOperation] = GetParam();
   // On a thread of its own, so that no connection keeps journal files open; then the log is
   // folded into the file, and its files are gone, as another program's last close leaves them.
   OnOwnThread([&] { Save(Path, u".e", u"text"); });
@@ -586,6 +585,8 @@ TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
     BecomeUnprivileged();
     std::string Message;
     try {
+      const std::optional<TRegistryOperation> Operation =
+          InOperation ? std::make_optional<TRegistryOperation>() : std::nullopt;
       Accessor A(Path);
       // Reading needs the journal files of WAL, which only a writable folder can hold.
       if (A.Reg.OpenKeyReadOnly(u".e") != FolderWritable) return 1;
@@ -608,9 +609,13 @@ TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
   EXPECT_EQ(Saved(Path, u".e", u"text"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyStore, ::testing::Bool(), [](const auto& Info) {
-  return std::string(Info.param ? "FolderWritable" : "FolderReadOnly");
-});
+INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyStore,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param) ? "FolderWritable"
+                                                                      : "FolderReadOnly") +
+                                  (std::get<1>(Info.param) ? "InAnOperation" : "");
+                         });
 
 // A full disk as `ulimit -f` makes one.
 TEST_F(Store, AFullDiskFailsTheSaveAndKeepsTheOnesBefore) {
@@ -779,6 +784,64 @@ TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
   EXPECT_EQ(Reads(u"held"), 0);
   for (const int Fd : {Held[0], Held[1], Release[0], Release[1]}) ::close(Fd);
   OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
+}
+
+// An operation, as the component's load, reads under the write lock when it can take it at
+// once: it never waits for a writer of another process, and a writer that comes meanwhile waits
+// for the operation to end and then succeeds.
+TEST_F(Store, AnOperationWaitsForNoWriterAndAWriterWaitsForIt) {
+  using Clock = std::chrono::steady_clock;
+  OnOwnThread([&] { Save(Path, u".o", u"old"); });
+  int Held[2], Go[2];
+  ASSERT_EQ(::pipe(Held), 0);
+  ASSERT_EQ(::pipe(Go), 0);
+  const auto ReadInOperation = [&](const WideString& Expected) {
+    const TRegistryOperation Operation;
+    Accessor A(Path);
+    return A.Reg.OpenKeyReadOnly(u".o") && A.Reg.ReadString(u"") == Expected;
+  };
+  {
+    // Another process holds the write lock with a write of its own.
+    const pid_t Holder = StartChild([&] {
+      Accessor A(Path);
+      if (!A.Reg.OpenKey(u".o", true)) return 1;
+      A.Reg.WriteString(u"", u"held");
+      Signal(Held[1]);
+      return AwaitSignal(Go[0]) ? 0 : 2;
+    });
+    ASSERT_TRUE(AwaitSignal(Held[0]));
+    EXPECT_EQ(
+        InChild([&] {
+          const auto Start = Clock::now();
+          return ReadInOperation(u"old") && Clock::now() - Start < std::chrono::seconds(2) ? 0 : 1;
+        }),
+        0);
+    Signal(Go[1]);
+    EXPECT_EQ(Wait(Holder), 0);
+  }
+  {
+    // An operation holds it for its reads; a writer of another process waits for its end.
+    const pid_t Reader = StartChild([&] {
+      const TRegistryOperation Operation;
+      Accessor A(Path);
+      if (!A.Reg.OpenKeyReadOnly(u".o") || A.Reg.ReadString(u"") != u"held") return 1;
+      Signal(Held[1]);
+      if (!AwaitSignal(Go[0])) return 2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return A.Reg.ReadString(u"") == u"held" ? 0 : 3;
+    });
+    ASSERT_TRUE(AwaitSignal(Held[0]));
+    const pid_t Writer = StartChild([&] {
+      Signal(Go[1]);
+      const auto Start = Clock::now();
+      Save(Path, u".o", u"new");
+      return Clock::now() - Start >= std::chrono::milliseconds(200) ? 0 : 1;
+    });
+    EXPECT_EQ(Wait(Reader), 0);
+    EXPECT_EQ(Wait(Writer), 0);
+  }
+  for (const int Fd : {Held[0], Held[1], Go[0], Go[1]}) ::close(Fd);
+  OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".o", u"new"), true); });
 }
 
 // Other code of the process (a file dialog completing a path, say) opens and closes the
@@ -1006,9 +1069,9 @@ TEST_F(Store, AStoreWhoseCheckpointIsUnderWayIsReadThroughItsLog) {
 // On a disk without room a load still works, and a save fails with the cause.
 TEST_F(Store, OnAFullDiskLoadsWorkAndSavesFailWithTheCause) {
   OnOwnThread([&] { Save(Path, u".e", u"kept"); });
-  const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
-                               Path.string() +
-                               "' k\u00f6nnen nicht gespeichert werden: Der Datentr\u00e4ger ist voll";
+  const std::string Expected =
+      "Die \u00c4nderungen an der Registrierungsdatenbank '" + Path.string() +
+      "' k\u00f6nnen nicht gespeichert werden: Der Datentr\u00e4ger ist voll";
   EXPECT_EQ(InChild([&] {
               InstallFaultVfs(Fault::DiskFull);
               if (Saved(Path, u".e", u"kept") != true) return 1;
