@@ -2,8 +2,6 @@
 // one SQLite database, with the real registry's names, order, rights and limits.
 #include "platform/RegistryStore.h"
 
-#include <sqlite3.h>
-
 #include <cstddef>
 #include <string>
 #include <unordered_map>
@@ -414,7 +412,6 @@ std::int64_t StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::
       .Bind(3, std::string_view(Key.data(), FEnds[Part]));
   Insert.Bind(4, FName).Bind(5, std::string_view(Key.data() + Start, FEnds[Part] - Start));
   Insert.Step();
-  if (Insert.Error() != SQLITE_OK) C.Fail(Action::Write, Insert.Error());
   return C.LastInsertRowId();
 }
 
@@ -502,10 +499,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Query Q(C, kSqlSetValue, Action::Write);
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
-  Q.Step();
-  if (Q.Error() == SQLITE_CONSTRAINT_FOREIGNKEY) return kKeyDeleted;
-  if (Q.Error() != SQLITE_OK) C.Fail(Action::Write, Q.Error());
-  return kSuccess;
+  return Q.Change() ? kSuccess : kKeyDeleted;
 }
 
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
@@ -518,7 +512,6 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
     Query Q(C, kSqlDeleteValue, Action::Write);
     Q.Bind(1, K.Id).Bind(2, FFoldedName);
     Q.Step();
-    if (Q.Error() != SQLITE_OK) C.Fail(Action::Write, Q.Error());
   }
   if (C.Changes() > 0) return kSuccess;
   return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
@@ -538,7 +531,6 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
     Query Q(C, kSqlDeleteKey, Action::Write);
     Q.Bind(1, std::int64_t{Root}).Bind(2, FKey);
     Q.Step();
-    if (Q.Error() != SQLITE_OK) C.Fail(Action::Write, Q.Error());
   }
   return C.Changes() > 0 ? kSuccess : kFileNotFound;
 }

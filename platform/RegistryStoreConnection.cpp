@@ -389,8 +389,14 @@ bool Query::Step() {
   const int Rc = sqlite3_step(FStmt);
   if (Rc == SQLITE_ROW) return true;
   if (Rc == SQLITE_DONE) return false;
-  FError = Rc;
-  if ((Rc & 0xFF) == SQLITE_CONSTRAINT) return false;
+  FConn.Fail(FWhat, Rc);
+}
+
+bool Query::Change() {
+  const FileSizeSignalHeld Held(FConn.FHoldFileSizeSignal && FConn.Writing());
+  const int Rc = sqlite3_step(FStmt);
+  if (Rc == SQLITE_DONE || Rc == SQLITE_ROW) return true;
+  if (Rc == SQLITE_CONSTRAINT_FOREIGNKEY) return false;
   FConn.Fail(FWhat, Rc);
 }
 

@@ -125,11 +125,11 @@ class Query {
   Query& Bind(int Index, std::int64_t Value);
   // A zero-length BLOB, not NULL, for empty data; Data must stay alive while the query runs.
   Query& Bind(int Index, std::string_view Data);
-  // True for a row, false at the end; a broken constraint ends it too (see Error), any other
-  // error raises.
+  // True for a row, false at the end; any error raises.
   bool Step();
-  // The constraint a failed step broke, if any.
-  [[nodiscard]] int Error() const noexcept { return FError; }
+  // Runs a change that names a row of another table (a value its key): false when that row is
+  // gone; any other error raises.
+  [[nodiscard]] bool Change();
   [[nodiscard]] std::int64_t Int(int Col) const;
   [[nodiscard]] std::string_view Bytes(int Col) const;
 
@@ -139,7 +139,6 @@ class Query {
   Connection& FConn;
   sqlite3_stmt* FStmt;
   Action FWhat;
-  int FError = 0;
 };
 
 }  // namespace quorvane::registry::store
