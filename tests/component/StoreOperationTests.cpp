@@ -29,7 +29,10 @@ class StoreOperation : public ::testing::Test {
     Menu.SetExt(ShortString(Ext));
     for (int I = 0; I < Entries; ++I) {
       TContextMenuItem* Item = Menu.Items().Add();
-      Item->SetName(u"e" + Number(I));
+      // Appended, not prepended: GCC 12 at -O3 warns falsely about a literal put before a string.
+      WideString Name(u"e");
+      Name += Number(I);
+      Item->SetName(Name);
       Item->SetCaption(ShortString(Caption));
       Item->SetCommand(AnsiString(u"tool.exe \"%1\""));
     }
