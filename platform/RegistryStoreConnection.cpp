@@ -38,7 +38,7 @@ constexpr char kOwnIndex[] = "PRAGMA locking_mode = EXCLUSIVE";
 // long log folds what no reader needs any more, and the last release of a log of some length
 // folds all of it and empties the log, unless another connection is in the way.
 constexpr int kFoldAtCommitFrames = 2000;
-constexpr int kFoldAtCloseFrames = 400;
+constexpr int kFoldAtCloseFrames = 256;
 
 // Runs after each commit, once the write lock is given up. A failure to fold leaves the log as
 // it was, with all that is committed in it: it is no failure of the commit.
