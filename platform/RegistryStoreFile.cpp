@@ -53,8 +53,8 @@ std::uint32_t BigEndian32(const unsigned char* P) {
   return std::uint32_t{P[0]} << 24 | std::uint32_t{P[1]} << 16 | std::uint32_t{P[2]} << 8 | P[3];
 }
 
-// The fields of the database header that tell whether a file may be used (SQLite's "Database
-// File Format", the database header).
+// The fields of the database header that tell whether a file may be used, as SQLite's
+// "Database File Format" describes the header.
 constexpr std::size_t kHeaderSize = 100;
 constexpr char kHeaderMagic[] = "SQLite format 3";
 constexpr std::size_t kPageSizeAt = 16;
@@ -66,9 +66,9 @@ constexpr std::size_t kApplicationIdAt = 68;
 constexpr std::size_t kVersionValidForAt = 92;
 constexpr unsigned char kWalWriteVersion = 2;
 
-// The headers of the two journals beside it (the same document, the rollback journal and the
-// WAL file): the original size in pages of a database a rollback journal undoes a change of,
-// and the page size of a log.
+// The headers of the two journals beside it, as the same document describes them: the
+// original size in pages of the database a rollback journal undoes a change of, and the page
+// size of a log (a WAL file).
 constexpr unsigned char kJournalMagic[] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 constexpr std::size_t kJournalHeaderSize = 28;
 constexpr std::size_t kJournalOriginalPagesAt = 16;
