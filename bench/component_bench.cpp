@@ -55,8 +55,9 @@ void Fill(TContextMenu& Menu, const std::vector<EntryText>& Texts) {
   }
 }
 
-// The accessor calls SaveToRegistry makes.
+// The accessor calls SaveToRegistry makes, in one operation as it makes them.
 void AccessorSave(const std::vector<EntryText>& Texts) {
+  const TRegistryOperation Operation;
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_WRITE);
@@ -76,8 +77,10 @@ void AccessorSave(const std::vector<EntryText>& Texts) {
   }
 }
 
-// The accessor calls LoadFromRegistry makes; keeps what it reads, as the component does.
+// The accessor calls LoadFromRegistry makes, in one operation as it makes them; keeps what it
+// reads, as the component does.
 std::size_t AccessorLoad() {
+  const TRegistryOperation Operation;
   TRegistry Reg;
   TStringList Names;
   Reg.SetRootKey(HKEY_CLASSES_ROOT);

@@ -18,7 +18,8 @@ namespace {
 
 constexpr int kEntries = 10;
 constexpr int kRuns = 31;
-// Extensions saved through one accessor while filling; only to fill faster.
+// Extensions saved in one operation while filling, and so in one transaction; only to fill
+// faster.
 constexpr int kBatch = 500;
 
 ShortString Ext(int I) { return ShortString(u"qv" + Utf8ToWide(std::to_string(I))); }
@@ -26,8 +27,7 @@ ShortString Ext(int I) { return ShortString(u"qv" + Utf8ToWide(std::to_string(I)
 // Saves Count extensions of kEntries entries each, as a host would.
 void Fill(int Count) {
   for (int First = 0; First < Count; First += kBatch) {
-    TRegistry Batch;
-    static_cast<void>(Batch.KeyExists(u"x"));
+    const TRegistryOperation Batch;
     for (int I = First; I < std::min(Count, First + kBatch); ++I) {
       TContextMenu Menu(nullptr);
       Menu.SetExt(Ext(I));

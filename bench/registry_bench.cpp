@@ -155,8 +155,9 @@ const WideString kShell = kExtKey + u"\\shell";
 
 WideString EntryName(int I) { return u"Entry" + Utf8ToWide(std::to_string(I)); }
 
-// SaveToRegistry's accessor calls.
+// SaveToRegistry's accessor calls, in one operation as the component makes them.
 void Save(const BackendFactory& Make, int N) {
+  const TRegistryOperation Operation;
   TRegistry Reg(Make());
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_WRITE);
@@ -175,8 +176,10 @@ void Save(const BackendFactory& Make, int N) {
   }
 }
 
-// LoadFromRegistry's accessor calls; returns the number of entries found.
+// LoadFromRegistry's accessor calls, in one operation as the component makes them; returns the
+// number of entries found.
 int Load(const BackendFactory& Make) {
+  const TRegistryOperation Operation;
   TRegistry Reg(Make());
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   Reg.SetAccess(KEY_READ);

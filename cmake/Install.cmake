@@ -16,8 +16,8 @@ install(TARGETS quorvane_platform quorvane_contextmenu
 file(GLOB QUORVANE_PLATFORM_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
 file(GLOB QUORVANE_COMPONENT_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/component/*.h)
 # Only headers whose code the installed libraries hold: the Windows library has no store. The
-# store's migration is its own business.
-list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStoreMigration.h)
+# headers of the store's parts are its own, not the platform's interface.
+list(FILTER QUORVANE_PLATFORM_HEADERS EXCLUDE REGEX "/platform/RegistryStore[A-Z][A-Za-z]*\\.h$")
 if(WIN32)
   list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStore.h
     ${PROJECT_SOURCE_DIR}/platform/RegistryMerged.h)

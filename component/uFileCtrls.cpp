@@ -490,6 +490,8 @@ TExplorerKey TContextMenu::ExplorerKey() {
 }
 
 void TContextMenu::LoadFromRegistry() {
+  // What an OnCreateItem handler writes commits with the load, when it returns.
+  const TRegistryOperation Operation;
   // First: a place that cannot be used leaves the entries as they are.
   const TContextMenuPlace Where = Place();
   FItems->Clear();
@@ -584,6 +586,8 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
+  // The save and what its OnCreateEntry handlers write commit whole, when it returns.
+  const TRegistryOperation Operation;
   // Before the first write: a save whose backup fails writes nothing.
   if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();

@@ -1,5 +1,6 @@
 #include "platform/Registry.h"
 
+#include <atomic>
 #include <exception>
 
 using quorvane::registry::Backend;
@@ -45,6 +46,28 @@ constexpr std::uint32_t kReadFallbacks[] = {
     KEY_READ, STANDARD_RIGHTS_READ | KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, KEY_QUERY_VALUE};
 
 }  // namespace
+
+namespace {
+
+// The operation running on this thread, and how many are nested in it.
+struct TOperationState {
+  std::uint64_t Current = 0;
+  int Depth = 0;
+};
+thread_local TOperationState GOperation;
+std::atomic<std::uint64_t> GLastOperation{0};
+
+}  // namespace
+
+TRegistryOperation::TRegistryOperation() noexcept {
+  if (GOperation.Depth++ == 0) GOperation.Current = ++GLastOperation;
+}
+
+TRegistryOperation::~TRegistryOperation() {
+  if (--GOperation.Depth == 0) GOperation.Current = 0;
+}
+
+std::uint64_t quorvane::registry::CurrentOperation() noexcept { return GOperation.Current; }
 
 WideString FormatRegMessage(const char16_t* Format, const WideString& Name) {
   WideString Result(Format);
@@ -113,29 +136,21 @@ bool TRegistry::OpenKeyReadOnly(const WideString& Key) {
 }
 
 void TRegistry::UseKey(std::unique_ptr<KeyHandle> Handle, std::u16string_view Path) {
-  FFound.Valid = false;
   FCurrentKey = std::move(Handle);
   FCurrentPath.assign(Path);
 }
 
 void TRegistry::CloseKey() noexcept {
-  FFound.Valid = false;
   FCurrentKey.reset();
   FCurrentPath.clear();
 }
 
 bool TRegistry::HasCurrentKey() const noexcept { return FCurrentKey != nullptr; }
 
+// Every read asks the registry: what another accessor, thread or process changed since an
+// earlier read is what the next one returns.
 quorvane::registry::Status TRegistry::Query(const WideString& Name, std::uint32_t& Type,
                                             std::vector<std::uint8_t>& Data) {
-  if (FFound.Valid) {
-    FFound.Valid = false;
-    if (FFound.Name == Name) {
-      Type = FFound.Type;
-      Data = std::move(FFound.Data);
-      return kSuccess;
-    }
-  }
   return FBackend->QueryValue(*FCurrentKey, Name, Type, Data);
 }
 
@@ -146,12 +161,9 @@ bool TRegistry::QueryData(const WideString& Name, std::uint32_t& Type,
 }
 
 bool TRegistry::ValueExists(const WideString& Name) {
-  TFoundValue Found;
-  if (!QueryData(Name, Found.Type, Found.Data)) return false;
-  Found.Valid = true;
-  Found.Name = Name;
-  FFound = std::move(Found);
-  return true;
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  return QueryData(Name, Type, Data);
 }
 
 bool TRegistry::HasSubKeys() {
@@ -240,7 +252,6 @@ std::vector<std::uint8_t> TRegistry::ReadBinaryData(const WideString& Name) {
 
 void TRegistry::PutData(const WideString& Name, std::uint32_t Type, const void* Buffer,
                         std::size_t Size) {
-  FFound.Valid = false;
   if (!FCurrentKey || HasNul(Name) ||
       FBackend->SetValue(*FCurrentKey, Name, Type, static_cast<const std::uint8_t*>(Buffer),
                          Size) != kSuccess) {
@@ -293,7 +304,6 @@ void TRegistry::WriteRawData(const WideString& Name, std::uint32_t Type, const v
 }
 
 bool TRegistry::DeleteKey(const WideString& Key) {
-  FFound.Valid = false;
   // Resolved before anything is deleted: the key the path opens, deleted by its plain path, so
   // that a form the registry opens but would not delete (a second leading backslash below
   // HKEY_CLASSES_ROOT) cannot empty a key and then fail, and never the root itself.
@@ -306,6 +316,5 @@ bool TRegistry::DeleteKey(const WideString& Key) {
 }
 
 bool TRegistry::DeleteValue(const WideString& Name) {
-  FFound.Valid = false;
   return FCurrentKey && !HasNul(Name) && FBackend->DeleteValue(*FCurrentKey, Name) == kSuccess;
 }

@@ -50,15 +50,36 @@ using TStringList = std::vector<WideString>;
 
 #include "platform/RegistryBackend.h"
 
+// One operation of a component on the registry, such as a load or a save, for as long as this
+// object lives on the calling thread. The accessors made on the thread meanwhile, those of the
+// operation's event handlers included, belong to it: on the embedded store they share one
+// transaction, committed when the last of them is released (local to the operation, that is
+// when it returns), so that the operation commits whole; the operation reads under the store's
+// write lock when it can take it at once, as fresh as any read and at a fraction of the cost.
+// An accessor made before the operation neither joins that transaction nor holds it back;
+// should it write while the operation's transaction is open, its writes are committed with the
+// operation's. An operation begun inside another belongs to the outer one. On Windows every
+// write reaches the registry at once, and an operation changes nothing.
+class TRegistryOperation {
+ public:
+  TRegistryOperation() noexcept;
+  TRegistryOperation(const TRegistryOperation&) = delete;
+  TRegistryOperation& operator=(const TRegistryOperation&) = delete;
+  ~TRegistryOperation();
+};
+
 // Every key path is resolved from the root key, whether or not a key is open; one leading
 // backslash is ignored. A key path or value name that contains a NUL names no key or value:
 // opening fails and a write raises ERegistryException. A new accessor has no key open, root key
 // HKEY_CURRENT_USER and access KEY_ALL_ACCESS.
 //
-// Writes become visible to others, and durable against a crash of this process, at the latest
-// when the accessor is destroyed. When making them so fails, the destructor throws
-// ERegistryException, unless it runs while another exception unwinds the stack: keep an
-// accessor as a local object, never inside a noexcept owner.
+// Every read asks the registry: it returns what the registry holds when it is made, whatever
+// an earlier read found. Writes become visible to others, and durable against a crash of this
+// process, at the latest when the accessor is destroyed, whatever other accessors are alive;
+// those of an operation (TRegistryOperation) when the operation's last accessor is. When making
+// them so fails, the destructor throws ERegistryException, unless it runs while another
+// exception unwinds the stack: keep an accessor as a local object, never inside a noexcept
+// owner.
 class TRegistry {
  public:
   TRegistry();
@@ -131,14 +152,4 @@ class TRegistry {
   TRootKey FRootKey = HKEY_CURRENT_USER;
   std::uint32_t FAccess = KEY_ALL_ACCESS;
   int FUncaught;
-  // What ValueExists found, for the read of the same value that usually follows it: each query
-  // is a round trip to the registry. Taken by the next read, dropped by any change of key or
-  // value.
-  struct TFoundValue {
-    bool Valid = false;
-    WideString Name;
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-  };
-  TFoundValue FFound;
 };

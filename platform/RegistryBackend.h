@@ -77,4 +77,8 @@ class Backend {
 // The backend this build works on.
 [[nodiscard]] std::unique_ptr<Backend> CreateDefaultBackend();
 
+// The component operation (TRegistryOperation in Registry.h) running on this thread, by a number
+// no other operation of the process has; 0 outside one. A backend made meanwhile belongs to it.
+[[nodiscard]] std::uint64_t CurrentOperation() noexcept;
+
 }  // namespace quorvane::registry

@@ -13,9 +13,11 @@ namespace quorvane::registry {
 // known (the backend then refuses to open).
 [[nodiscard]] std::filesystem::path DefaultStorePath();
 
-// A backend over the store file at Path. The file (and its folder) is created on first use,
-// readable by its owner only; an existing file is used as it is, never overwritten, and only
-// an empty one becomes a store. The file is open only while an accessor over it lives. Its
+// A backend over the store file at Path, symbolic links followed. The file (and its folder) is
+// created on first use, readable by its owner only; an existing file is used as it is, never
+// overwritten, and only an empty one becomes a store, or one whose making was cut short, which
+// SQLite rolls back to empty first. The file is open only while an accessor over it lives; the
+// log SQLite keeps beside it stays there, and is folded into the file once it has grown. Its
 // HKEY_CLASSES_ROOT is the merged view of the user's and the machine's classes
 // (RegistryMerged.h), as on Windows.
 [[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);

@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -792,6 +795,107 @@ TEST_F(RegistryTest, AnOpenAccessorReadsWhatAnotherReleasedSinceItsLastRead) {
   EXPECT_EQ(U8(Reader->ReadString(u"v")), "new");
   EXPECT_TRUE(Reader->KeyExists(Base + u"\\new"));
 }
+
+// A read of an accessor that stays open, then a change by another accessor, then a second read
+// by the first: the second read sees the change, whether the other accessor runs on the same
+// thread or on another one.
+struct FreshCase {
+  const char* Label;
+  std::function<void(TRegistry&)> FirstRead;  // the key Base is open
+  std::function<void(TRegistry&, const WideString& Base)> Change;
+  std::function<void(TRegistry&)> SecondRead;
+};
+
+void PrintTo(const FreshCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class FreshRead : public RegistryTest,
+                  public ::testing::WithParamInterface<std::tuple<FreshCase, bool>> {};
+
+TEST_P(FreshRead, SeesWhatAnotherAccessorChangedSinceTheFirstRead) {
+  const auto& [C, OtherThread] = GetParam();
+  {
+    auto Writer = Accessor();
+    ASSERT_TRUE(Writer->OpenKey(Base, true));
+    Writer->WriteString(u"a", u"old");
+  }
+  auto Reader = Accessor(KEY_READ);
+  ASSERT_TRUE(Reader->OpenKeyReadOnly(Base));
+  C.FirstRead(*Reader);
+  const auto Change = [&, &C = C] {
+    auto Writer = Accessor();
+    C.Change(*Writer, Base);
+  };
+  if (OtherThread) {
+    std::thread(Change).join();
+  } else {
+    Change();
+  }
+  C.SecondRead(*Reader);
+}
+
+const FreshCase kFreshCases[] = {
+    {"AValueRewritten", [](TRegistry& R) { EXPECT_TRUE(R.ValueExists(u"a")); },
+     [](TRegistry& W, const WideString& Base) {
+       ASSERT_TRUE(W.OpenKey(Base, false));
+       W.WriteString(u"a", u"new");
+     },
+     [](TRegistry& R) { EXPECT_EQ(U8(R.ReadString(u"a")), "new"); }},
+    {"AValueGivenAnotherType", [](TRegistry& R) { EXPECT_EQ(U8(R.ReadString(u"a")), "old"); },
+     [](TRegistry& W, const WideString& Base) {
+       ASSERT_TRUE(W.OpenKey(Base, false));
+       W.WriteInteger(u"a", 7);
+     },
+     [](TRegistry& R) {
+       EXPECT_EQ(R.GetDataType(u"a"), TRegDataType::Integer);
+       EXPECT_EQ(R.ReadInteger(u"a"), 7);
+     }},
+    {"AValueDeleted", [](TRegistry& R) { EXPECT_TRUE(R.ValueExists(u"a")); },
+     [](TRegistry& W, const WideString& Base) {
+       ASSERT_TRUE(W.OpenKey(Base, false));
+       EXPECT_TRUE(W.DeleteValue(u"a"));
+     },
+     [](TRegistry& R) {
+       EXPECT_FALSE(R.ValueExists(u"a"));
+       EXPECT_EQ(U8(R.ReadString(u"a")), "");
+     }},
+    {"AValueAdded", [](TRegistry& R) { EXPECT_FALSE(R.ValueExists(u"b")); },
+     [](TRegistry& W, const WideString& Base) {
+       ASSERT_TRUE(W.OpenKey(Base, false));
+       W.WriteString(u"b", u"added");
+     },
+     [](TRegistry& R) {
+       TStringList Names;
+       R.GetValueNames(Names);
+       EXPECT_EQ(U8(Names), U8(TStringList{u"a", u"b"}));
+       EXPECT_EQ(U8(R.ReadString(u"b")), "added");
+     }},
+    {"AKeyMade",
+     [](TRegistry& R) {
+       EXPECT_FALSE(R.HasSubKeys());
+       EXPECT_FALSE(R.KeyExists(R.CurrentPath() + u"\\made"));
+     },
+     [](TRegistry& W, const WideString& Base) { ASSERT_TRUE(W.OpenKey(Base + u"\\made", true)); },
+     [](TRegistry& R) {
+       EXPECT_TRUE(R.KeyExists(R.CurrentPath() + u"\\made"));
+       EXPECT_TRUE(R.HasSubKeys());
+       TStringList Names;
+       R.GetKeyNames(Names);
+       EXPECT_EQ(U8(Names), U8(TStringList{u"made"}));
+     }},
+    {"TheOpenKeyDeleted", [](TRegistry& R) { EXPECT_TRUE(R.KeyExists(R.CurrentPath())); },
+     [](TRegistry& W, const WideString& Base) { EXPECT_TRUE(W.DeleteKey(Base)); },
+     [](TRegistry& R) {
+       EXPECT_FALSE(R.KeyExists(R.CurrentPath()));
+       EXPECT_FALSE(R.ValueExists(u"a"));
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Registry, FreshRead,
+                         ::testing::Combine(::testing::ValuesIn(kFreshCases), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Label) +
+                                  (std::get<1>(Info.param) ? "OnAnotherThread" : "OnTheSameThread");
+                         });
 
 // Generic rights, which the registry maps to key rights when it opens the key: read to
 // KEY_READ, write to KEY_WRITE, all to KEY_ALL_ACCESS, maximum allowed to what the caller may

@@ -21,10 +21,13 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/Registry.h"
 #include "platform/RegistryStore.h"
+#include "tests/platform/FaultVfs.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -32,6 +35,8 @@ namespace {
 namespace fs = std::filesystem;
 using quorvane::registry::CreateStoreBackend;
 using quorvane::registry::DefaultStorePath;
+using quorvane::test::Fault;
+using quorvane::test::InstallFaultVfs;
 
 std::string U8(const WideString& S) { return WideToUtf8(S); }
 WideString W(const std::string& S) { return Utf8ToWide(S); }
@@ -265,14 +270,13 @@ TEST_F(Store, ADeletedStoreFileIsMadeAnew) {
   EXPECT_EQ(Saved(Path, u".e", u"old"), false);
 }
 
-// A file the store cannot use, and the cause its messages give. Each is made with a log
-// beside it, as a backup copied back over a store or another program's database may have.
+// A file the store cannot use, and the cause its messages give.
 struct UnusableCase {
   const char* Label;
   std::function<void(const fs::path&)> Make;
   const char* Cause;
-  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then make
-  // its index of the log (the -shm file), which holds no data.
+  // Damage that only SQLite itself finds, on the pages a call reads: SQLite may then rewrite
+  // an index of the log (the -shm file) that it finds beside the store, which holds no data.
   bool FoundBySqlite = false;
 };
 
@@ -301,13 +305,12 @@ void PlantStaleLog(const fs::path& Path) {
   WriteFile(Path.string() + "-wal", std::string(4096 + 32, 'w'));
 }
 
-// A copy of a store of ours, then changed by Change; the log is planted.
+// A copy of a store of ours, then changed by Change.
 void MakeChangedStore(const fs::path& Path, const std::function<void(const fs::path&)>& Change) {
   const fs::path Full = Path.string() + ".full";
   MakeValidStore(Full, 2000);
   Change(Full);
   WriteFile(Path, ReadFile(Full));
-  PlantStaleLog(Path);
 }
 
 // The store file and the files SQLite keeps beside it; nullopt for one that does not exist.
@@ -325,15 +328,11 @@ StoreFiles Snapshot(const fs::path& Path) {
 
 const UnusableCase kUnusableCases[] = {
     {"NotADatabase",
-     [](const fs::path& P) {
-       WriteFile(P, std::string(3000, 'n') + "ot a database");
-       PlantStaleLog(P);
-     },
+     [](const fs::path& P) { WriteFile(P, std::string(3000, 'n') + "ot a database"); },
      "Die Datei ist keine Datenbank"},
     {"AnotherProgramsDatabase",
      [](const fs::path& P) {
        Sql(P, "CREATE TABLE notes(text TEXT); INSERT INTO notes VALUES ('mine')");
-       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
     {"AnotherProgramsWalDatabase",
@@ -357,7 +356,6 @@ const UnusableCase kUnusableCases[] = {
      [](const fs::path& P) {
        Sql(P, "PRAGMA page_size = 1024; PRAGMA user_version = 42; VACUUM");
        ASSERT_GT(fs::file_size(P), 0u);
-       PlantStaleLog(P);
      },
      "Die Datei ist keine Registrierungsdatenbank"},
     {"ALaterFormat",
@@ -402,14 +400,22 @@ const UnusableCase kUnusableCases[] = {
      "Der Registrierungsdatenbank fehlen Tabellen; sie ist nicht verwendbar", true},
 };
 
-class UnusableStore : public Store, public ::testing::WithParamInterface<UnusableCase> {};
+// What lies beside the file: nothing, or a log and an index of it left by an older process, as
+// a backup copied back over a store or another program's database may have them.
+enum class Beside { Nothing, StaleFiles };
+
+class UnusableStore : public Store,
+                      public ::testing::WithParamInterface<std::tuple<UnusableCase, Beside>> {};
 
 TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
-  const auto& C = GetParam();
+  const auto& [C, Around] = GetParam();
   C.Make(Path);
+  if (Around == Beside::StaleFiles) {
+    if (!fs::exists(Path.string() + "-wal")) PlantStaleLog(Path);
+    WriteFile(Path.string() + "-shm", std::string(32768, 's'));
+  }
   const StoreFiles Before = Snapshot(Path);
   ASSERT_TRUE(Before.Db && !Before.Db->empty());
-  ASSERT_TRUE(Before.Wal);
   const std::string Expected = "Die Registrierungsdatenbank '" + Path.string() +
                                "' kann nicht ge\u00f6ffnet werden: " + C.Cause;
   const std::vector<std::pair<const char*, std::function<void(TRegistry&)>>> Operations = {
@@ -441,14 +447,22 @@ TEST_P(UnusableStore, EveryOperationFailsAndTheFilesStayAsTheyWere) {
       ERegistryException);
   const StoreFiles After = Snapshot(Path);
   EXPECT_TRUE(After.Db == Before.Db);
-  EXPECT_TRUE(After.Wal == Before.Wal);
-  if (!C.FoundBySqlite) {
-    EXPECT_TRUE(After.Shm == Before.Shm);
+  EXPECT_TRUE(After.Wal == Before.Wal) << (After.Wal ? "a log was made or changed" : "log gone");
+  if (C.FoundBySqlite && Before.Shm) {
+    EXPECT_TRUE(After.Shm.has_value());
+  } else {
+    EXPECT_TRUE(After.Shm == Before.Shm) << (After.Shm ? "an index was made or changed" : "gone");
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, UnusableStore, ::testing::ValuesIn(kUnusableCases),
-                         [](const auto& Info) { return std::string(Info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Store, UnusableStore,
+                         ::testing::Combine(::testing::ValuesIn(kUnusableCases),
+                                            ::testing::Values(Beside::Nothing, Beside::StaleFiles)),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param).Label) +
+                                  (std::get<1>(Info.param) == Beside::Nothing ? "Alone"
+                                                                              : "WithStaleFiles");
+                         });
 
 // A store path that cannot be used for what it is, and the cause the message gives.
 struct PathCase {
@@ -548,13 +562,16 @@ void BecomeUnprivileged() {
 }
 
 // A store file its user may not write; in a folder the user may or may not write, where the
-// journal files of a reader would go.
-class ReadOnlyStore : public Store, public ::testing::WithParamInterface<bool> {};
+// journal files of a reader would go; read by plain accessors or by one of an operation, which
+// cannot take the write lock there.
+class ReadOnlyStore : public Store, public ::testing::WithParamInterface<std::tuple<bool, bool>> {};
 
 TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
-  const bool FolderWritable = GetParam();
-  // On a thread of its own, so that no connection keeps journal files open.
+  const auto [FolderWritable, InOperation] = GetParam();
+  // On a thread of its own, so that no connection keeps journal files open; then the log is
+  // folded into the file, and its files are gone, as another program's last close leaves them.
   OnOwnThread([&] { Save(Path, u".e", u"text"); });
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
   ASSERT_FALSE(fs::exists(Path.string() + "-wal"));
   ::chmod(Path.c_str(), 0444);
   if (::geteuid() == 0) {
@@ -568,6 +585,8 @@ TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
     BecomeUnprivileged();
     std::string Message;
     try {
+      const std::optional<TRegistryOperation> Operation =
+          InOperation ? std::make_optional<TRegistryOperation>() : std::nullopt;
       Accessor A(Path);
       // Reading needs the journal files of WAL, which only a writable folder can hold.
       if (A.Reg.OpenKeyReadOnly(u".e") != FolderWritable) return 1;
@@ -590,9 +609,13 @@ TEST_P(ReadOnlyStore, RefusesWritesAndStaysAsItWas) {
   EXPECT_EQ(Saved(Path, u".e", u"text"), true);
 }
 
-INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyStore, ::testing::Bool(), [](const auto& Info) {
-  return std::string(Info.param ? "FolderWritable" : "FolderReadOnly");
-});
+INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyStore,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param) ? "FolderWritable"
+                                                                      : "FolderReadOnly") +
+                                  (std::get<1>(Info.param) ? "InAnOperation" : "");
+                         });
 
 // A full disk as `ulimit -f` makes one.
 TEST_F(Store, AFullDiskFailsTheSaveAndKeepsTheOnesBefore) {
@@ -763,6 +786,64 @@ TEST_F(Store, AWriterWaitsForAnotherAndOthersSeeTheWritesOnRelease) {
   OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".w\\second", u"waited"), true); });
 }
 
+// An operation, as the component's load, reads under the write lock when it can take it at
+// once: it never waits for a writer of another process, and a writer that comes meanwhile waits
+// for the operation to end and then succeeds.
+TEST_F(Store, AnOperationWaitsForNoWriterAndAWriterWaitsForIt) {
+  using Clock = std::chrono::steady_clock;
+  OnOwnThread([&] { Save(Path, u".o", u"old"); });
+  int Held[2], Go[2];
+  ASSERT_EQ(::pipe(Held), 0);
+  ASSERT_EQ(::pipe(Go), 0);
+  const auto ReadInOperation = [&](const WideString& Expected) {
+    const TRegistryOperation Operation;
+    Accessor A(Path);
+    return A.Reg.OpenKeyReadOnly(u".o") && A.Reg.ReadString(u"") == Expected;
+  };
+  {
+    // Another process holds the write lock with a write of its own.
+    const pid_t Holder = StartChild([&] {
+      Accessor A(Path);
+      if (!A.Reg.OpenKey(u".o", true)) return 1;
+      A.Reg.WriteString(u"", u"held");
+      Signal(Held[1]);
+      return AwaitSignal(Go[0]) ? 0 : 2;
+    });
+    ASSERT_TRUE(AwaitSignal(Held[0]));
+    EXPECT_EQ(
+        InChild([&] {
+          const auto Start = Clock::now();
+          return ReadInOperation(u"old") && Clock::now() - Start < std::chrono::seconds(2) ? 0 : 1;
+        }),
+        0);
+    Signal(Go[1]);
+    EXPECT_EQ(Wait(Holder), 0);
+  }
+  {
+    // An operation holds it for its reads; a writer of another process waits for its end.
+    const pid_t Reader = StartChild([&] {
+      const TRegistryOperation Operation;
+      Accessor A(Path);
+      if (!A.Reg.OpenKeyReadOnly(u".o") || A.Reg.ReadString(u"") != u"held") return 1;
+      Signal(Held[1]);
+      if (!AwaitSignal(Go[0])) return 2;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return A.Reg.ReadString(u"") == u"held" ? 0 : 3;
+    });
+    ASSERT_TRUE(AwaitSignal(Held[0]));
+    const pid_t Writer = StartChild([&] {
+      Signal(Go[1]);
+      const auto Start = Clock::now();
+      Save(Path, u".o", u"new");
+      return Clock::now() - Start >= std::chrono::milliseconds(200) ? 0 : 1;
+    });
+    EXPECT_EQ(Wait(Reader), 0);
+    EXPECT_EQ(Wait(Writer), 0);
+  }
+  for (const int Fd : {Held[0], Held[1], Go[0], Go[1]}) ::close(Fd);
+  OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".o", u"new"), true); });
+}
+
 // Other code of the process (a file dialog completing a path, say) opens and closes the
 // store's files between two accessors, which drops every POSIX lock the process holds on
 // them; meanwhile another client opens the store, checkpoints it and closes it.
@@ -812,8 +893,9 @@ TEST_F(Store, OpeningTheFilesElsewhereInTheProcessBetweenAccessorsLosesNothing) 
   for (const int Fd : {ToParent[0], ToParent[1], ToWriter[0], ToWriter[1]}) ::close(Fd);
 }
 
-// A save whose handler records each entry through an accessor of its own, killed halfway:
-// the inner accessors' releases commit nothing of the outer save, nor of themselves.
+// A save (an operation, as the component's) whose handler records each entry through an
+// accessor of its own, killed halfway: the inner accessors' releases commit nothing of the
+// outer save, nor of themselves.
 TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
   constexpr int kEntries = 50;
   const auto Entry = [](int I) { return u".n\\shell\\e" + W(std::to_string(I)); };
@@ -827,6 +909,7 @@ TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
     }
   });
   const auto SaveNew = [&](int KillAfter, int Fd) {
+    const TRegistryOperation Operation;
     Accessor Outer(Path);
     if (!Outer.Reg.OpenKey(u".n", true)) return 1;
     Outer.Reg.WriteString(u"", u"new");
@@ -879,6 +962,226 @@ TEST_F(Store, AKilledSaveWithNestedAccessorsLeavesTheStoreAsItWas) {
   EXPECT_EQ(InChild(NewOnes), 1 + 2 * kEntries);
   for (const int Fd : {Pipe[0], Pipe[1]}) ::close(Fd);
 }
+
+// A creator caught halfway through making the store (its first page is in the file, the rest of
+// the creating transaction not yet) and another process that starts on the store just then: the
+// other waits for the creator, it does not take the half-made file for a damaged one.
+TEST_F(Store, AProcessStartingWhileAnotherMakesTheStoreWaitsForIt) {
+  int Paused[2], Resume[2];
+  ASSERT_EQ(::pipe(Paused), 0);
+  ASSERT_EQ(::pipe(Resume), 0);
+  const pid_t Creator = StartChild([&] {
+    InstallFaultVfs(Fault::PauseAfterFirstWrite, Paused[1], Resume[0]);
+    Save(Path, u".a", u"first");
+    return 0;
+  });
+  ASSERT_TRUE(AwaitSignal(Paused[0]));
+  const pid_t Second = StartChild([&] {
+    try {
+      Save(Path, u".b", u"second");
+    } catch (const ERegistryException& E) {
+      std::fprintf(stderr, "%s\n", E.what());
+      return 2;
+    }
+    return 0;
+  });
+  // Time for the second process to reach the store while the creator is held.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Signal(Resume[1]);
+  EXPECT_EQ(Wait(Creator), 0);
+  EXPECT_EQ(Wait(Second), 0);
+  for (const int Fd : {Paused[0], Paused[1], Resume[0], Resume[1]}) ::close(Fd);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    EXPECT_EQ(Saved(Path, u".a", u"first"), true);
+    EXPECT_EQ(Saved(Path, u".b", u"second"), true);
+  });
+}
+
+// A first save killed while it makes the store leaves a half-written file and the journal that
+// undoes it: the next process rolls it back and makes the store anew.
+TEST_F(Store, AStoreWhoseMakingWasCutShortIsMadeAnew) {
+  EXPECT_EQ(InChild([&] {
+              InstallFaultVfs(Fault::KillAfterFirstWrite);
+              Save(Path, u".a", u"lost");
+              return 0;
+            }),
+            128 + SIGKILL);
+  ASSERT_GT(fs::file_size(Path), 0u);
+  ASSERT_TRUE(fs::exists(Path.string() + "-journal"));
+  OnOwnThread([&] { Save(Path, u".b", u"made"); });
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    EXPECT_EQ(Saved(Path, u".b", u"made"), true);
+    EXPECT_EQ(Saved(Path, u".a", u"lost"), false);
+  });
+}
+
+// Another process's checkpoint caught after its first write to the file: the header it wrote
+// already counts pages it has yet to copy from the log. A process that starts just then reads
+// the store through the log instead of taking the file for a damaged one.
+TEST_F(Store, AStoreWhoseCheckpointIsUnderWayIsReadThroughItsLog) {
+  OnOwnThread([&] { Save(Path, u".c", u"before"); });
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  int Paused[2], Resume[2];
+  ASSERT_EQ(::pipe(Paused), 0);
+  ASSERT_EQ(::pipe(Resume), 0);
+  const pid_t Checkpointer = StartChild([&] {
+    InstallFaultVfs(Fault::PauseAfterFirstWrite, Paused[1], Resume[0]);
+    {
+      Accessor A(Path);
+      for (int I = 0; I < 500; ++I) {
+        if (!A.Reg.OpenKey(u".big\\" + W(std::to_string(I)), true)) return 1;
+        A.Reg.WriteString(u"", WideString(200, u'b'));
+      }
+    }
+    sqlite3* Db = nullptr;
+    const int Rc = sqlite3_open(Path.c_str(), &Db) == SQLITE_OK
+                       ? sqlite3_exec(Db, "PRAGMA wal_checkpoint", nullptr, nullptr, nullptr)
+                       : SQLITE_ERROR;
+    sqlite3_close(Db);
+    return Rc == SQLITE_OK ? 0 : 2;
+  });
+  ASSERT_TRUE(AwaitSignal(Paused[0]));
+  // The moment: the file is shorter than its header says.
+  const std::string Bytes = ReadFile(Path);
+  ASSERT_GE(Bytes.size(), 100u);
+  const auto Be32 = [&](std::size_t At) {
+    return std::uint32_t(std::uint8_t(Bytes[At])) << 24 |
+           std::uint32_t(std::uint8_t(Bytes[At + 1])) << 16 |
+           std::uint32_t(std::uint8_t(Bytes[At + 2])) << 8 | std::uint8_t(Bytes[At + 3]);
+  };
+  const std::uint32_t PageSize = Be32(16) >> 16;
+  EXPECT_LT(Bytes.size(), std::size_t{Be32(28)} * PageSize);
+  EXPECT_EQ(InChild([&] {
+              return Saved(Path, u".c", u"before") == true &&
+                             Accessor(Path).Reg.KeyExists(u".big\\499")
+                         ? 0
+                         : 1;
+            }),
+            0);
+  Signal(Resume[1]);
+  EXPECT_EQ(Wait(Checkpointer), 0);
+  for (const int Fd : {Paused[0], Paused[1], Resume[0], Resume[1]}) ::close(Fd);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+}
+
+// On a disk without room a load still works, and a save fails with the cause.
+TEST_F(Store, OnAFullDiskLoadsWorkAndSavesFailWithTheCause) {
+  OnOwnThread([&] { Save(Path, u".e", u"kept"); });
+  const std::string Expected =
+      "Die \u00c4nderungen an der Registrierungsdatenbank '" + Path.string() +
+      "' k\u00f6nnen nicht gespeichert werden: Der Datentr\u00e4ger ist voll";
+  EXPECT_EQ(InChild([&] {
+              InstallFaultVfs(Fault::DiskFull);
+              if (Saved(Path, u".e", u"kept") != true) return 1;
+              try {
+                Save(Path, u".e", u"changed");
+                return 2;
+              } catch (const ERegistryException& E) {
+                if (U8(E.Message()) != Expected) {
+                  std::fprintf(stderr, "%s\n", E.what());
+                  return 3;
+                }
+              }
+              return Saved(Path, u".e", u"kept") == true ? 0 : 4;
+            }),
+            0);
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] { EXPECT_EQ(Saved(Path, u".e", u"kept"), true); });
+}
+
+// A file-size limit (`ulimit -f`) below the size the store already has, and the system's default
+// for the signal such a write raises, which would end the process: saves fail as registry
+// failures, the process goes on, and what failed left nothing behind.
+TEST_F(Store, UnderAFileSizeLimitBelowTheStoresSizeSavesFailAndTheProcessGoesOn) {
+  MakeValidStore(Path, 3000);
+  Sql(Path, "PRAGMA wal_checkpoint(TRUNCATE)");
+  constexpr rlim_t kLimit = 256 * 1024;
+  ASSERT_GT(fs::file_size(Path), 2 * kLimit);
+  const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
+                               Path.string() +
+                               "' k\u00f6nnen nicht gespeichert werden: Die erlaubte "
+                               "Dateigr\u00f6\u00dfe ist \u00fcberschritten";
+  const auto Entry = [](int I) { return u".s\\" + W(std::to_string(I)); };
+  const int Saves = InChild([&] {
+    ::signal(SIGXFSZ, SIG_DFL);
+    const rlimit Limit{kLimit, kLimit};
+    if (::setrlimit(RLIMIT_FSIZE, &Limit) != 0) return 200;
+    for (int I = 0; I < 150; ++I) {
+      try {
+        Save(Path, Entry(I), W(std::string(2000, 'x')));
+      } catch (const ERegistryException& E) {
+        if (U8(E.Message()) == Expected) return I;
+        std::fprintf(stderr, "%s\n", E.what());
+        return 201;
+      }
+    }
+    return 202;
+  });
+  ASSERT_LT(Saves, 150) << "the process ended with " << Saves;
+  EXPECT_EQ(IntegrityCheck(Path), "ok");
+  OnOwnThread([&] {
+    for (int I = 0; I < Saves; ++I) {
+      EXPECT_EQ(Saved(Path, Entry(I), W(std::string(2000, 'x'))), true) << I;
+    }
+    EXPECT_EQ(Saved(Path, Entry(Saves), W(std::string(2000, 'x'))), false);
+  });
+}
+
+// A store reached through symbolic links is the file they lead to, as for any program that opens
+// a file; the files SQLite keeps beside it lie beside that file.
+struct LinkCase {
+  const char* Label;
+  // Makes the links in Dir; returns the path to use and the file it leads to.
+  std::function<std::pair<fs::path, fs::path>(const fs::path& Dir)> Make;
+};
+
+void PrintTo(const LinkCase& C, std::ostream* Os) { *Os << C.Label; }
+
+class LinkedStore : public Store, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(LinkedStore, IsTheFileTheLinksLeadTo) {
+  const auto [Given, Real] = GetParam().Make(Dir);
+  OnOwnThread([&, &Given = Given] { Save(Given, u".l", u"linked"); });
+  OnOwnThread([&, &Given = Given, &Real = Real] {
+    EXPECT_EQ(Saved(Given, u".l", u"linked"), true);
+    EXPECT_EQ(Saved(Real, u".l", u"linked"), true);
+  });
+  // No file of SQLite's lies beside a link, unless it is the one beside the file it leads to.
+  for (const char* Suffix : {"-wal", "-shm", "-journal"}) {
+    const fs::path Near = Given.string() + Suffix;
+    if (fs::exists(fs::symlink_status(Near))) {
+      EXPECT_TRUE(fs::equivalent(Near, Real.string() + Suffix)) << Suffix;
+    }
+  }
+  EXPECT_EQ(IntegrityCheck(Real), "ok");
+}
+
+const LinkCase kLinkCases[] = {
+    {"ALinkToTheFile",
+     [](const fs::path& D) {
+       WriteFile(D / "real.db", "");
+       fs::create_symlink("real.db", D / "registry.db");
+       return std::pair{D / "registry.db", D / "real.db"};
+     }},
+    {"ALinkToALinkToTheFile",
+     [](const fs::path& D) {
+       WriteFile(D / "real.db", "");
+       fs::create_symlink(D / "real.db", D / "middle.db");
+       fs::create_symlink("middle.db", D / "registry.db");
+       return std::pair{D / "registry.db", D / "real.db"};
+     }},
+    {"ALinkedFolder",
+     [](const fs::path& D) {
+       fs::create_directory(D / "real");
+       fs::create_directory_symlink(D / "real", D / "linked");
+       return std::pair{D / "linked" / "registry.db", D / "real" / "registry.db"};
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Store, LinkedStore, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 
 // Processes making their first save on a store that does not exist yet, all at the same
 // moment: each succeeds, and none takes the store for a file of another kind.

@@ -1,10 +1,12 @@
-// What the store remembers within one transaction (keys it found or created, the value it
-// read last) never outlives what it describes: a deletion, a write or another's commit.
+// Which transaction an accessor's writes belong to, and when it is committed; and what the store
+// remembers within one transaction (keys it found or created, the value it read last) never
+// outlives what it describes: a deletion, a write or another's commit.
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -226,6 +228,86 @@ TEST_F(StoreTransaction, AReaderSeesKeysAndValuesChangedByAnotherSinceItLooked) 
   });
   ASSERT_TRUE(Reader.Reg.OpenKeyReadOnly(u".t\\a\\b"));
   EXPECT_EQ(Reader.Reg.ReadString(u"v"), u"3");
+}
+
+// Another accessor of the thread, alive before and after: what it did first.
+struct AliveCase {
+  const char* Label;
+  std::function<void(TRegistry&)> Use;
+};
+
+void PrintTo(const AliveCase& C, std::ostream* Out) { *Out << C.Label; }
+
+class AnotherAccessorAlive : public StoreTransaction,
+                             public ::testing::WithParamInterface<AliveCase> {};
+
+bool SeenElsewhere(const fs::path& Path, const WideString& Key, const WideString& Text) {
+  bool Seen = false;
+  OnOtherThread([&] {
+    Accessor R(Path);
+    Seen = R.Reg.OpenKeyReadOnly(Key) && R.Reg.ReadString(u"") == Text;
+  });
+  return Seen;
+}
+
+// Accessors that belong to no component operation: the release of one commits what it wrote,
+// whatever other accessors of the thread are alive; the other commits its own at the latest when
+// it is released in turn.
+TEST_P(AnotherAccessorAlive, DoesNotHoldBackARelease) {
+  auto Other = std::make_unique<Accessor>(Path);
+  GetParam().Use(Other->Reg);
+  {
+    Accessor A(Path);
+    ASSERT_TRUE(A.Reg.OpenKey(u".t\\released", true));
+    A.Reg.WriteString(u"", u"mine");
+  }
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\released", u"mine"));
+  ASSERT_TRUE(Other->Reg.OpenKey(u".t\\other", true));
+  Other->Reg.WriteString(u"", u"later");
+  Other.reset();
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\other", u"later"));
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\released", u"mine"));
+}
+
+const AliveCase kAliveCases[] = {
+    {"OnlyRead", [](TRegistry& R) { EXPECT_FALSE(R.KeyExists(u".t")); }},
+    {"Wrote",
+     [](TRegistry& R) {
+       ASSERT_TRUE(R.OpenKey(u".t\\first", true));
+       R.WriteString(u"", u"first");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Table, AnotherAccessorAlive, ::testing::ValuesIn(kAliveCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
+
+// An accessor from before an operation that writes while the operation's transaction is open:
+// it can neither wait for that transaction nor split it, so its write is committed with it;
+// what it writes after the operation is its own again.
+TEST_F(StoreTransaction, AnOlderAccessorWritingDuringAnOperationCommitsWithIt) {
+  Accessor Host(Path);
+  {
+    const TRegistryOperation Operation;
+    Accessor Save(Path);
+    ASSERT_TRUE(Save.Reg.OpenKey(u".t\\saved", true));
+    Save.Reg.WriteString(u"", u"saved");
+    ASSERT_TRUE(Host.Reg.OpenKey(u".t\\host", true));
+    Host.Reg.WriteString(u"", u"during");
+    EXPECT_FALSE(SeenElsewhere(Path, u".t\\saved", u"saved"));
+    EXPECT_FALSE(SeenElsewhere(Path, u".t\\host", u"during"));
+  }
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\saved", u"saved"));
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\host", u"during"));
+  Host.Reg.WriteString(u"", u"after");
+  EXPECT_FALSE(SeenElsewhere(Path, u".t\\host", u"after"));
+  {
+    Accessor Other(Path);
+    ASSERT_TRUE(Other.Reg.OpenKey(u".t\\other", true));
+    Other.Reg.WriteString(u"", u"other");
+  }
+  // Another's write committed the host's pending one first.
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\host", u"after"));
+  EXPECT_TRUE(SeenElsewhere(Path, u".t\\other", u"other"));
 }
 
 // A writer that found a key before another deleted it makes it anew once it writes.

@@ -1,0 +1,147 @@
+#pragma once
+// The SQLite connection to the store's file: opening and checking the database, its statements,
+// its transactions and what a failure means. It knows the database's identity and schema as the
+// registry hands them over, and nothing of keys or values.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/RegistryStoreErrors.h"
+#include "platform/RegistryStoreFile.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace quorvane::registry::store {
+
+// What the registry keeps in the database, as far as the connection needs to know it.
+struct Schema {
+  Identity Id;
+  // Makes an empty database the store; run in one transaction.
+  const char* Create;
+  // The tables and indexes a usable store has.
+  std::span<const char* const> Objects;
+  // Run by every connection before anything else.
+  const char* Setup;
+  // Brings a database of the version Id.Upgradable up to Id.Version, in a transaction of its
+  // own; an SQLite result code, nothing changed on failure. Null when there is nothing to do.
+  int (*Upgrade)(sqlite3* Db) = nullptr;
+};
+
+// What the layer above learns within one transaction, forgotten whenever a transaction begins
+// or ends: it is valid only inside it.
+class TransactionMemo {
+ public:
+  virtual ~TransactionMemo() = default;
+  virtual void Forget() noexcept = 0;
+};
+
+class Connection {
+ public:
+  // Opens the store file Real, which CreateStoreFile made or found for the store named Path.
+  Connection(std::filesystem::path APath, std::filesystem::path AReal, const Schema& ASchema);
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+  ~Connection();
+
+  [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
+  [[nodiscard]] const std::filesystem::path& Real() const noexcept { return FReal; }
+  [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
+  // The connection of this process, not one a child inherited.
+  [[nodiscard]] bool OfThisProcess() const noexcept;
+  // In a write transaction. Outside one, each statement reads in a transaction of its own, so
+  // that it sees every commit made before it began.
+  [[nodiscard]] bool Writing() const noexcept;
+  // Takes the write lock, waiting for another writer up to the busy timeout.
+  void BeginWrite();
+  // Takes the write lock if no other writer holds it and the store may be written; false, with
+  // nothing begun, otherwise.
+  [[nodiscard]] bool TryBeginWrite();
+  // Commits the open write transaction; raises when that fails, after rolling it back.
+  void Commit();
+
+  // The statement for Sql, prepared once per connection; Sql must stay alive as long.
+  [[nodiscard]] sqlite3_stmt* Statement(const char* Sql, Action What);
+  [[nodiscard]] std::int64_t LastInsertRowId() const noexcept;
+  [[nodiscard]] int Changes() const noexcept;
+  // Raises the error of a failed call. A damaged store ends every later call of the
+  // connection the same way, and nothing of its transaction is committed.
+  [[noreturn]] void Fail(Action What, int Code);
+
+  void SetMemo(std::unique_ptr<TransactionMemo> Memo) noexcept { FMemo = std::move(Memo); }
+  [[nodiscard]] TransactionMemo* Memo() const noexcept { return FMemo.get(); }
+  void Forget() noexcept;
+
+ private:
+  void Close() noexcept;
+  // Closes a store that is refused, or found damaged, with nothing of this connection
+  // committed: without folding the log into the file, and so that the folder is left as it was
+  // found, without a log or an index of it that SQLite made beside the file.
+  void Abandon() noexcept;
+  // Opens the file and sets the connection up, with the log's index in the connection's own
+  // memory when OwnIndex; false when there was no room on the disk for the index's file.
+  bool OpenDatabase(bool OwnIndex);
+  void Execute(const char* Sql, Action What);
+  std::int64_t ReadNumber(const char* Sql, Action What);
+  void Initialise();
+  // False for a file that is empty again, where a creation cut short was rolled back; raises
+  // for one that is no usable store.
+  bool CheckIdentity();
+  void UseWal();
+
+  friend class Query;
+
+  std::filesystem::path FPath;
+  std::filesystem::path FReal;
+  const Schema& FSchema;
+  sqlite3* FDb = nullptr;
+  std::vector<std::pair<const char*, sqlite3_stmt*>> FStatements;
+  int FPid;
+  bool FReadOnly = false;
+  bool FDamaged = false;
+  // The log or its index lay beside the file before this connection opened it.
+  bool FFoundFilesBeside = false;
+  bool FCommitted = false;
+  bool FOwnIndex = false;
+  // Whether SQLite's writes hold off SIGXFSZ (see the implementation).
+  bool FHoldFileSizeSignal;
+  // The log's length in frames after this connection's last commit.
+  int FLogFrames = 0;
+  std::unique_ptr<TransactionMemo> FMemo;
+};
+
+// One run of a prepared statement; resetting it at the end ends its read of the store.
+class Query {
+ public:
+  Query(Connection& C, const char* Sql, Action What)
+      : FConn(C), FStmt(C.Statement(Sql, What)), FWhat(What) {}
+  Query(const Query&) = delete;
+  Query& operator=(const Query&) = delete;
+  ~Query();
+
+  Query& Bind(int Index, std::int64_t Value);
+  // A zero-length BLOB, not NULL, for empty data; Data must stay alive while the query runs.
+  Query& Bind(int Index, std::string_view Data);
+  // True for a row, false at the end; any error raises.
+  bool Step();
+  // Runs a change that names a row of another table (a value its key): false when that row is
+  // gone; any other error raises.
+  [[nodiscard]] bool Change();
+  [[nodiscard]] std::int64_t Int(int Col) const;
+  [[nodiscard]] std::string_view Bytes(int Col) const;
+
+ private:
+  void Check(int Rc);
+
+  Connection& FConn;
+  sqlite3_stmt* FStmt;
+  Action FWhat;
+};
+
+}  // namespace quorvane::registry::store
