@@ -60,10 +60,15 @@ bool OpenForReading(TRegistry& Reg, const WideString& Key) {
   return Reg.OpenKeyReadOnly(Key);
 }
 
-// The value's text, or nothing when the open key has no such value.
+// The value's text, or nothing when the open key has no such value; a value of another type
+// raises as ReadString does. One query, where ValueExists and ReadString would make two.
 std::optional<WideString> ReadIfExists(TRegistry& Reg, const WideString& Name) {
-  if (!Reg.ValueExists(Name)) return std::nullopt;
-  return Reg.ReadString(Name);
+  std::uint32_t Type = 0;
+  std::vector<std::uint8_t> Data;
+  if (!Reg.ReadRawData(Name, Type, Data)) return std::nullopt;
+  auto Text = RegDataText(Type, Data);
+  if (!Text) throw ERegistryException(FormatRegMessage(SInvalidRegType, Name));
+  return Text;
 }
 
 // The value's text when it exists and reads as text; nothing otherwise. For the values whose
@@ -498,6 +503,7 @@ void TContextMenu::LoadFromRegistry() {
 
   TRegistry Reg;
   TStringList Names;
+  TStringList ValueNames;
   Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_READ);
 
@@ -556,11 +562,18 @@ void TContextMenu::LoadFromRegistry() {
                        : Machine       ? TContextMenuOrigin::Machine
                                        : TContextMenuOrigin::None;
       OpenForReading(Reg, EntryKey);
-      const auto CaptionRead = ReadIfExists(Reg, kDefaultValue);
-      const auto IconRead = ReadIfExists(Reg, kIconValue);
-      Options.Extended = Reg.ValueExists(kExtendedValue);
-      Options.Disabled = Reg.ValueExists(kDisabledValue);
-      Options.Position = PositionOf(ReadTextIfAny(Reg, kPositionValue));
+      // One listing tells which values there are: most entries have few of them.
+      Reg.GetValueNames(ValueNames);
+      const auto Has = [&ValueNames](std::u16string_view Value) {
+        return std::any_of(ValueNames.begin(), ValueNames.end(),
+                           [Value](const WideString& N) { return EqualsFolded(N, Value); });
+      };
+      const auto CaptionRead =
+          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
+      Options.Extended = Has(kExtendedValue);
+      Options.Disabled = Has(kDisabledValue);
+      if (Has(kPositionValue)) Options.Position = PositionOf(ReadTextIfAny(Reg, kPositionValue));
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
