@@ -644,10 +644,10 @@ void TContextMenu::SaveToRegistry() {
     const ShortString Caption = Item.Caption();
     const AnsiString Command = Item.Command();
     const WideString Icon = Item.Icon();
-    FSavedOptions = &Item;
+    // Also when the entry's save fails: no pointer to it outlives this pass.
+    const TPointerScope<const TContextMenuItem> Options(FSavedOptions, &Item);
     CreateRegistryEntry(Reg, Name, Caption, Command, Icon);
   }
-  FSavedOptions = nullptr;
 }
 
 void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& AName,
@@ -670,7 +670,6 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
   const TContextMenuPosition Position =
       FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
-  FSavedOptions = nullptr;
 
   FKnown->Adopt(Where);
   TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
