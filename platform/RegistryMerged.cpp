@@ -217,15 +217,16 @@ class MergedBackend final : public Backend {
       if (End > Start) Parts.push_back(Path.substr(Start, End - Start));
       Start = End + 1;
     }
+    // The keys above, deepest first: each is the one before less its last name.
+    WideString Above(kClassesPath);
+    for (std::size_t I = 0; I + 1 < Parts.size(); ++I) {
+      Above += u'\\';
+      Above.append(Parts[I]);
+    }
     for (std::size_t Count = Parts.size(); Count-- > 1;) {
-      WideString Above;
-      for (std::size_t I = 0; I < Count; ++I) {
-        if (I > 0) Above += u'\\';
-        Above.append(Parts[I]);
-      }
-      const WideString Full = InClasses(Above);
-      if (Exists(kLocalMachine, Full)) return false;
-      if (Exists(kCurrentUser, Full)) return true;
+      if (Exists(kLocalMachine, Above)) return false;
+      if (Exists(kCurrentUser, Above)) return true;
+      Above.resize(Above.rfind(u'\\'));
     }
     return false;
   }
@@ -291,11 +292,15 @@ class MergedBackend final : public Backend {
 bool IsClassesPath(std::u16string_view First, std::u16string_view Second) {
   if (First.size() != 8 || Second.size() != 7) return false;
   const auto Same = [](std::u16string_view Name, std::u16string_view Plain) {
+    // Plain is ASCII lower case; ASCII in Name folds to itself but for its capitals.
     return Name.size() == Plain.size() &&
-           std::equal(Name.begin(), Name.end(), Plain.begin(),
-                      [](char16_t A, char16_t B) { return WideFoldChar(A) == WideFoldChar(B); });
+           std::equal(Name.begin(), Name.end(), Plain.begin(), [](char16_t A, char16_t B) {
+             const char16_t F = A < 0x80 ? (A >= u'A' && A <= u'Z' ? char16_t(A + 0x20) : A)
+                                         : WideFoldChar(A);
+             return F == B;
+           });
   };
-  return Same(First, u"Software") && Same(Second, u"Classes");
+  return Same(First, u"software") && Same(Second, u"classes");
 }
 
 std::unique_ptr<Backend> CreateMergedBackend(std::unique_ptr<Backend> Inner) {

@@ -3,7 +3,9 @@
 #include "platform/RegistryStore.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -254,25 +256,57 @@ class Known final : public store::TransactionMemo {
     LastValue.Valid = false;
   }
   [[nodiscard]] const Key* Find(std::int64_t Root, const char* Path, std::size_t Size) {
-    FProbe.assign(Path, Size);
-    FProbe += static_cast<char>(Root & 0xFF);
-    const auto It = FKeys.find(FProbe);
+    const auto It = FKeys.find(Probe{std::string_view(Path, Size), HiveByte(Root)});
     return It == FKeys.end() ? nullptr : &It->second;
   }
   void Remember(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
+    const Probe P{std::string_view(Path, Size), HiveByte(Root)};
+    if (const auto It = FKeys.find(P); It != FKeys.end()) {
+      It->second = K;
+      return;
+    }
     // Forgetting all, not some, keeps every key below a created one known while it is.
     if (FKeys.size() >= kKnownKeysLimit) FKeys.clear();
-    Bytes Name(Path, Size);
-    Name += static_cast<char>(Root & 0xFF);
-    FKeys.insert_or_assign(std::move(Name), K);
+    Bytes Name;
+    Name.reserve(Size + 1);
+    Name.append(Path, Size);
+    Name += P.Hive;
+    FKeys.emplace(std::move(Name), K);
   }
 
   Value LastValue;
 
  private:
+  // A path and its hive as the map keys them, looked up without building the key: the calls
+  // of a save and a load mostly find what they ask for.
+  struct Probe {
+    std::string_view Path;
+    char Hive;
+  };
+  static char HiveByte(std::int64_t Root) { return static_cast<char>(Root & 0xFF); }
+  static Probe Split(const Bytes& Name) {
+    return {std::string_view(Name.data(), Name.size() - 1), Name.back()};
+  }
+  struct ProbeHash {
+    using is_transparent = void;
+    std::size_t operator()(const Probe& P) const noexcept {
+      return std::hash<std::string_view>{}(P.Path) ^
+             static_cast<std::size_t>(static_cast<unsigned char>(P.Hive));
+    }
+    std::size_t operator()(const Bytes& Name) const noexcept { return (*this)(Split(Name)); }
+  };
+  struct ProbeEqual {
+    using is_transparent = void;
+    static bool Same(const Probe& A, const Probe& B) noexcept {
+      return A.Hive == B.Hive && A.Path == B.Path;
+    }
+    bool operator()(const Bytes& A, const Bytes& B) const noexcept { return A == B; }
+    bool operator()(const Probe& A, const Bytes& B) const noexcept { return Same(A, Split(B)); }
+    bool operator()(const Bytes& A, const Probe& B) const noexcept { return Same(Split(A), B); }
+  };
+
   // Keyed by the folded path followed by one byte for the hive.
-  std::unordered_map<Bytes, Key> FKeys;
-  Bytes FProbe;
+  std::unordered_map<Bytes, Key, ProbeHash, ProbeEqual> FKeys;
 };
 
 class StoreKey final : public KeyHandle {

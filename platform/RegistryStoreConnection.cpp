@@ -111,21 +111,22 @@ int ReadRow(sqlite3* Db, const char* Sql, const std::function<void(sqlite3_stmt*
   return Rc;
 }
 
-// The store's identity, its format and how many of its tables and indexes are there, read in
-// one statement and so from one snapshot.
-std::string IdentitySql(const Schema& S) {
-  std::string Sql =
-      "SELECT (SELECT application_id FROM pragma_application_id),"
-      " (SELECT user_version FROM pragma_user_version),"
-      " (SELECT count(*) FROM sqlite_master WHERE name IN (";
+// How many of the store's tables and indexes are there.
+std::string ObjectCountSql(const Schema& S) {
+  std::string Sql = "SELECT count(*) FROM sqlite_master WHERE name IN (";
   for (std::size_t I = 0; I < S.Objects.size(); ++I) {
     if (I > 0) Sql += ", ";
     Sql += '\'';
     Sql += S.Objects[I];
     Sql += '\'';
   }
-  return Sql + "))";
+  return Sql + ")";
 }
+
+// The plain forms: their table-valued twins cost an open of the store far more to prepare.
+constexpr char kApplicationId[] = "PRAGMA application_id";
+constexpr char kUserVersion[] = "PRAGMA user_version";
+constexpr char kBeginRead[] = "BEGIN";
 
 // Inside a write transaction an empty file already counts one page: empty is what has no
 // schema and no identity yet.
@@ -271,17 +272,24 @@ void Connection::Initialise() {
 }
 
 bool Connection::CheckIdentity() {
-  std::int64_t Id = 0, Version = 0, Objects = 0;
-  const int Rc = ReadRow(FDb, IdentitySql(FSchema).c_str(), [&](sqlite3_stmt* S) {
-    Id = sqlite3_column_int64(S, 0);
-    Version = sqlite3_column_int64(S, 1);
-    Objects = sqlite3_column_int64(S, 2);
-  });
-  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
-  // A creation cut short by a crash: SQLite rolled the file back to empty.
-  if (Id == 0 && Version == 0 && Objects == 0 && ReadNumber(kPageCount, Action::Open) == 0) {
-    return false;
+  std::int64_t Id = 0, Version = 0, Objects = 0, Pages = 1;
+  // The store's identity, its format and how many of its objects are there, all read in one
+  // transaction and so from one snapshot.
+  Execute(kBeginRead, Action::Open);
+  try {
+    Id = ReadNumber(kApplicationId, Action::Open);
+    Version = ReadNumber(kUserVersion, Action::Open);
+    Objects = ReadNumber(ObjectCountSql(FSchema).c_str(), Action::Open);
+    if (Id == 0 && Version == 0 && Objects == 0) Pages = ReadNumber(kPageCount, Action::Open);
+    Execute(kCommit, Action::Open);
+  } catch (...) {
+    if (FDb && !sqlite3_get_autocommit(FDb)) {
+      sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    }
+    throw;
   }
+  // A creation cut short by a crash: SQLite rolled the file back to empty.
+  if (Id == 0 && Version == 0 && Objects == 0 && Pages == 0) return false;
   if (Id != FSchema.Id.ApplicationId) Raise(FPath, Refusal::NotAStore);
   if (Version < 0 || !KnownVersion(FSchema.Id, static_cast<std::uint32_t>(Version))) {
     Raise(FPath, Refusal::UnknownFormat);
