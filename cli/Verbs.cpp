@@ -29,16 +29,6 @@ void Append(std::string& Out, const TParts&... Parts) {
 WideString Wide(const std::string& Utf8) { return Utf8ToWide(Utf8); }
 std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 
-WideString Folded(std::u16string_view Text) {
-  WideString Out(Text);
-  for (char16_t& C : Out) C = WideFoldChar(C);
-  return Out;
-}
-
-bool SameName(std::u16string_view A, std::u16string_view B) {
-  return A.size() == B.size() && Folded(A) == Folded(B);
-}
-
 const char* RootName(std::uint32_t Root) {
   switch (Root) {
     case HKEY_CLASSES_ROOT:
@@ -139,7 +129,7 @@ TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
   TContextMenuItem* Found = nullptr;
   for (int I = Menu.Items().Count() - 1; I >= 0; --I) {
     TContextMenuItem* Item = Menu.Items()[I];
-    if (!Found && SameName(Item->Name(), Name)) {
+    if (!Found && WideSameName(Item->Name(), Name)) {
       Found = Item;
     } else {
       Menu.Items().Delete(I);
@@ -153,7 +143,7 @@ WideString BelowClasses(const TContextMenuPlace& Place) {
   const std::u16string_view Prefix(kClassesPrefix);
   std::u16string_view Key(Place.VerbsKey);
   if (Place.RootKey != HKEY_CLASSES_ROOT && Key.size() >= Prefix.size() &&
-      SameName(Key.substr(0, Prefix.size()), Prefix)) {
+      WideSameName(Key.substr(0, Prefix.size()), Prefix)) {
     Key.remove_prefix(Prefix.size());
   }
   return WideString(Key);
@@ -232,19 +222,19 @@ TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
   for (const TRegFileKey& Key : Keys) {
     auto [Root, Path] = SplitFirst(Key.Path);
     std::optional<TContextMenuScope> Scope;
-    if (SameName(Root, u"HKEY_CLASSES_ROOT")) Scope = TContextMenuScope::Classes;
-    if (SameName(Root, u"HKEY_CURRENT_USER")) Scope = TContextMenuScope::User;
-    if (SameName(Root, u"HKEY_LOCAL_MACHINE")) Scope = TContextMenuScope::Machine;
+    if (WideSameName(Root, u"HKEY_CLASSES_ROOT")) Scope = TContextMenuScope::Classes;
+    if (WideSameName(Root, u"HKEY_CURRENT_USER")) Scope = TContextMenuScope::User;
+    if (WideSameName(Root, u"HKEY_LOCAL_MACHINE")) Scope = TContextMenuScope::Machine;
     if (!Scope) continue;
     if (*Scope != TContextMenuScope::Classes) {
       const std::u16string_view Prefix(kClassesPrefix);
-      if (Path.size() < Prefix.size() || !SameName(Path.substr(0, Prefix.size()), Prefix)) {
+      if (Path.size() < Prefix.size() || !WideSameName(Path.substr(0, Prefix.size()), Prefix)) {
         continue;
       }
       Path.remove_prefix(Prefix.size());
     }
     auto [First, Rest] = SplitFirst(Path);
-    if (SameName(First, u"SystemFileAssociations")) {
+    if (WideSameName(First, u"SystemFileAssociations")) {
       Result.System = true;
       First = SplitFirst(Rest).first;
     }
@@ -270,7 +260,7 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   Menu.LoadFromRegistry();
   const TContextMenuPlace Where = Menu.Place();
   const TExplorerKey Explorer = Menu.ExplorerKey();
-  const bool ExplorerReadsHere = SameName(BelowClasses(Where), Explorer.Key);
+  const bool ExplorerReadsHere = WideSameName(BelowClasses(Where), Explorer.Key);
 
   const WideString Ext = Menu.Ext().ToWide();
   if (AJson) {

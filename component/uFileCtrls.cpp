@@ -98,17 +98,6 @@ std::string KnownText(const WideString& Text) {
   return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
 }
 
-// A name as the registry compares it.
-WideString Folded(std::u16string_view Name) {
-  WideString Out(Name);
-  for (char16_t& C : Out) C = WideFoldChar(C);
-  return Out;
-}
-
-bool EqualsFolded(std::u16string_view A, std::u16string_view B) {
-  return A.size() == B.size() && Folded(A) == Folded(B);
-}
-
 // Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
 constexpr char16_t kFileExtsKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
@@ -118,8 +107,8 @@ constexpr char16_t kDisabledValue[] = u"LegacyDisable";
 constexpr char16_t kPositionValue[] = u"Position";
 
 TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
-  if (Text && EqualsFolded(*Text, u"Top")) return TContextMenuPosition::Top;
-  if (Text && EqualsFolded(*Text, u"Bottom")) return TContextMenuPosition::Bottom;
+  if (Text && WideSameName(*Text, u"Top")) return TContextMenuPosition::Top;
+  if (Text && WideSameName(*Text, u"Bottom")) return TContextMenuPosition::Bottom;
   return TContextMenuPosition::None;
 }
 
@@ -262,7 +251,7 @@ std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Ke
   TStringList Names;
   if (Reg.OpenKeyReadOnly(Key)) Reg.GetKeyNames(Names);
   std::unordered_set<WideString> Result;
-  for (const WideString& Name : Names) Result.insert(Folded(Name));
+  for (const WideString& Name : Names) Result.insert(WideFoldCase(Name));
   return Result;
 }
 
@@ -286,7 +275,7 @@ struct TContextMenu::TKnownValues {
 
   static WideString PlaceName(const TContextMenuPlace& APlace) {
     return DecimalText(static_cast<int>(APlace.RootKey & 0xFF)) + u"\\" +
-           Folded(APlace.ExtKey) + u"\\\\" + Folded(APlace.VerbsKey);
+           WideFoldCase(APlace.ExtKey) + u"\\\\" + WideFoldCase(APlace.VerbsKey);
   }
   // Forgets what it knew unless it belongs to APlace.
   void Adopt(const TContextMenuPlace& APlace) {
@@ -554,7 +543,7 @@ void TContextMenu::LoadFromRegistry() {
       if (!Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
-      const WideString FoldedName = Folded(Name);
+      const WideString FoldedName = WideFoldCase(Name);
       const bool User = InUser.count(FoldedName) > 0;
       const bool Machine = InMachine.count(FoldedName) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
@@ -566,7 +555,7 @@ void TContextMenu::LoadFromRegistry() {
       Reg.GetValueNames(ValueNames);
       const auto Has = [&ValueNames](std::u16string_view Value) {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
-                           [Value](const WideString& N) { return EqualsFolded(N, Value); });
+                           [Value](const WideString& N) { return WideSameName(N, Value); });
       };
       const auto CaptionRead =
           Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
@@ -672,7 +661,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
       FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
 
   FKnown->Adopt(Where);
-  TKnownValues::TEntry& Known = FKnown->Entries[Folded(AName)];
+  TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
   bool EntryStored = false;
   {

@@ -12,16 +12,10 @@
 
 namespace {
 
-WideString Folded(std::u16string_view Name) {
-  WideString Out(Name);
-  for (char16_t& C : Out) C = WideFoldChar(C);
-  return Out;
-}
-
 // Key is Base or lies below it, compared as the registry compares names.
 bool Inside(std::u16string_view Key, std::u16string_view Base) {
-  const WideString K = Folded(Key);
-  const WideString B = Folded(Base);
+  const WideString K = WideFoldCase(Key);
+  const WideString B = WideFoldCase(Base);
   return K == B || (K.size() > B.size() && K.compare(0, B.size(), B) == 0 && K[B.size()] == u'\\');
 }
 
@@ -150,7 +144,7 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes) {
     const std::size_t Slash = Key.Path.find(u'\\');
     const std::u16string_view Root = std::u16string_view(Key.Path).substr(0, Slash);
     WideString Path = Key.Path.substr(Slash + 1);
-    bool Allowed = Folded(Root) == Folded(RootName);
+    bool Allowed = WideFoldCase(Root) == WideFoldCase(RootName);
     if (Allowed) {
       Allowed = false;
       for (const WideString& Base : Own) Allowed = Allowed || Inside(Path, Base);

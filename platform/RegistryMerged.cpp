@@ -40,21 +40,14 @@ bool OnlySeparators(std::u16string_view Path) {
   return Path.find_first_not_of(u'\\') == std::u16string_view::npos;
 }
 
-// A name as the store orders it: folded per UTF-16 unit, compared unit by unit.
-WideString FoldedName(const WideString& Name) {
-  WideString Out(Name);
-  for (char16_t& C : Out) C = WideFoldChar(C);
-  return Out;
-}
-
 // The union of two name lists, once each by folded name, the first list's spelling winning, in
 // the store's order.
 void Union(std::vector<WideString>& First, std::vector<WideString>&& Second,
            std::vector<WideString>& Out) {
   std::vector<std::pair<WideString, WideString>> All;
   All.reserve(First.size() + Second.size());
-  for (auto& Name : First) All.emplace_back(FoldedName(Name), std::move(Name));
-  for (auto& Name : Second) All.emplace_back(FoldedName(Name), std::move(Name));
+  for (auto& Name : First) All.emplace_back(WideFoldCase(Name), std::move(Name));
+  for (auto& Name : Second) All.emplace_back(WideFoldCase(Name), std::move(Name));
   // Stable: of two equal names the first list's comes first and stays.
   std::stable_sort(All.begin(), All.end(),
                    [](const auto& A, const auto& B) { return A.first < B.first; });

@@ -140,6 +140,20 @@ char16_t WideFoldChar(char16_t C) noexcept {
   return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
 }
 
+WideString WideFoldCase(std::u16string_view Text) {
+  WideString Out(Text);
+  for (char16_t& C : Out) C = WideFoldChar(C);
+  return Out;
+}
+
+bool WideSameName(std::u16string_view A, std::u16string_view B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t I = 0; I < A.size(); ++I) {
+    if (WideFoldChar(A[I]) != WideFoldChar(B[I])) return false;
+  }
+  return true;
+}
+
 WideString WideUpperCase(std::u16string_view Text) {
   WideString Out(Text);
   for (auto& C : Out) C = WideUpperChar(C);

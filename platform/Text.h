@@ -70,5 +70,9 @@ class ShortString {
 // to it, so a sign whose lower case belongs to another capital (kelvin, ohm, title-case
 // digraphs) stays apart, and dotless i, long s and final sigma fold to nothing else.
 [[nodiscard]] char16_t WideFoldChar(char16_t C) noexcept;
+// A name as the registry compares it: each unit folded with WideFoldChar.
+[[nodiscard]] WideString WideFoldCase(std::u16string_view Text);
+// Whether two names are the same to the registry.
+[[nodiscard]] bool WideSameName(std::u16string_view A, std::u16string_view B);
 [[nodiscard]] WideString WideUpperCase(std::u16string_view Text);
 [[nodiscard]] WideString WideLowerCase(std::u16string_view Text);
