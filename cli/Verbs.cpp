@@ -42,17 +42,10 @@ const char* RootName(std::uint32_t Root) {
   }
 }
 
-// A key path with its root for text output: each name made printable, the separators kept (a
-// key name has no backslash, so every "\x" left in a name is an escape).
+// A key path with its root for text output.
 std::string PrintableKey(std::uint32_t Root, std::u16string_view Path) {
   std::string Out = RootName(Root);
-  while (!Path.empty()) {
-    const auto Slash = Path.find(u'\\');
-    Out += '\\';
-    Out += Printable(Path.substr(0, Slash));
-    if (Slash == std::u16string_view::npos) break;
-    Path.remove_prefix(Slash + 1);
-  }
+  Append(Out, "\\", Printable(Path));
   return Out;
 }
 
@@ -210,15 +203,13 @@ std::pair<std::u16string_view, std::u16string_view> SplitFirst(std::u16string_vi
   return {Path.substr(0, Slash), Path.substr(Slash + 1)};
 }
 
-// Where the keys of a .reg file belong, as far as they tell it.
+// Where the keys of a .reg file belong, as far as its first key below a classes root tells.
 struct TFilePlace {
-  std::optional<std::string> Ext;
   std::optional<TContextMenuScope> Scope;
   bool System = false;
 };
 
 TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
-  TFilePlace Result;
   for (const TRegFileKey& Key : Keys) {
     auto [Root, Path] = SplitFirst(Key.Path);
     std::optional<TContextMenuScope> Scope;
@@ -233,17 +224,9 @@ TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
       }
       Path.remove_prefix(Prefix.size());
     }
-    auto [First, Rest] = SplitFirst(Path);
-    if (WideSameName(First, u"SystemFileAssociations")) {
-      Result.System = true;
-      First = SplitFirst(Rest).first;
-    }
-    if (Result.Ext || First.empty() || (First != u"*" && First.front() != u'.')) continue;
-    if (First.front() == u'.') First.remove_prefix(1);
-    Result.Ext = Utf8(First);
-    Result.Scope = Scope;
+    return {Scope, WideSameName(SplitFirst(Path).first, u"SystemFileAssociations")};
   }
-  return Result;
+  return {};
 }
 
 }  // namespace
@@ -323,6 +306,7 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
       if (ATarget && *ATarget != Target) continue;
       Menu.SetScope(Scope);
       Menu.SetTarget(Target);
+      const bool Default = Scope == kWriteScope && Target == kWriteTarget;
       nlohmann::ordered_json Place{{"scope", ScopeName(Scope)}, {"target", TargetName(Target)}};
       std::string Line;
       Append(Line, "  ", ScopeName(Scope), " ", TargetName(Target), ": ");
@@ -331,11 +315,13 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
         const WideString Shell = Where.VerbsKey + ContextRegPathShell;
         Place["key"] = JsonKey(Where.RootKey, Shell);
         Line += PrintableKey(Where.RootKey, Shell);
+        if (Default) Line += "  (default)";
       } catch (const Exception& E) {
         // A target that cannot be used here is part of the answer, not a failure.
         Place["error"] = Utf8(E.Message());
         Append(Line, "cannot be used: ", Printable(E.Message()));
       }
+      Place["default"] = Default;
       Places.push_back(std::move(Place));
       Append(Lines, Line, "\n");
     }
@@ -356,7 +342,11 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
   Append(Out, "  because: ", ReasonText(Explorer), "\n");
   Append(Out, "  user choice: ", FoundText(Explorer.UserChoice), "\n");
   Append(Out, "  ProgID of the extension key: ", FoundText(Explorer.ProgId), "\n");
-  Append(Out, "A new verb is written to (scope target: key):\n", Lines);
+  Append(Out, "A new verb is written to (scope target: key; the commands that write use the "
+              "default unless --scope or --target says otherwise):\n",
+         Lines);
+  Out += "On Windows 11 Explorer shows these verbs under \"Show more options\" (or with "
+         "Shift+F10), not in its first menu.\n";
   return Out;
 }
 
@@ -398,38 +388,55 @@ void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::s
 
 std::string ExportVerbs(const std::string& AExt, const TPlace& APlace) {
   TMenu M(AExt, APlace);
-  return M.Menu.ExportToBytes();
+  std::string Bytes = M.Menu.ExportToBytes();
+  // A file without keys would restore nothing: no backup is better than an empty one.
+  if (ParseRegFile(Bytes).empty()) {
+    const TContextMenuPlace Where = M.Menu.Place();
+    const std::string Ext = JsonKey(Where.RootKey, Where.ExtKey);
+    const std::string Verbs = JsonKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell);
+    std::string Message("Nothing to export: ");
+    if (WideSameName(Where.ExtKey, Where.VerbsKey)) {
+      Append(Message, Ext, " does not exist");
+    } else {
+      Append(Message, "neither ", Ext, " nor ", Verbs, " exists");
+    }
+    throw Exception(Wide(Message));
+  }
+  return Bytes;
 }
 
 void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile) {
-  TMenu M(AExt, APlace);
-  M.Menu.ExportToFile(Wide(AFile));
+  const std::string Bytes = ExportVerbs(AExt, APlace);
+  if (WriteWholeFile(Wide(AFile), Bytes, false) != TFileWriteResult::Written) {
+    throw ERegFileError(u"Cannot write the file \"" + Wide(AFile) + u"\"");
+  }
 }
 
-void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
+void ImportVerbs(const std::string& AExt, std::string_view ABytes,
+                 std::optional<TContextMenuScope> AScope,
                  std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder) {
   // The component's own reading of the file, only to learn whose keys it holds; the import
   // reads and checks it again, whole, before its first write.
   const TFilePlace File = PlaceOfKeys(ParseRegFile(ABytes));
   TPlace Place;
-  Place.Scope = AScope.value_or(File.Scope.value_or(TContextMenuScope::Classes));
+  Place.Scope = AScope.value_or(File.Scope.value_or(TContextMenuScope::User));
   Place.Target = ATarget.value_or(File.System ? TContextMenuTarget::System
                                               : TContextMenuTarget::Explorer);
   Place.BackupFolder = ABackupFolder;
-  // A file that names no extension's key is one the import refuses, with its own message.
-  TMenu M(File.Ext.value_or("*"), Place);
+  TMenu M(AExt, Place);
   if (!ABackupFolder.empty()) static_cast<void>(WriteRegFileBackup(M.Menu));
   M.Menu.ImportFromBytes(ABytes);
 }
 
-void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
+void ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,
+                         std::optional<TContextMenuScope> AScope,
                          std::optional<TContextMenuTarget> ATarget,
                          const std::string& ABackupFolder) {
   std::string Bytes;
   if (!ReadWholeFile(Wide(AFile), Bytes)) {
     throw ERegFileError(u"Cannot read the file \"" + Wide(AFile) + u"\"");
   }
-  ImportVerbs(Bytes, AScope, ATarget, ABackupFolder);
+  ImportVerbs(AExt, Bytes, AScope, ATarget, ABackupFolder);
 }
 
 }  // namespace shellverbs

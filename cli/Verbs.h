@@ -19,6 +19,11 @@ struct TPlace {
   std::string BackupFolder;
 };
 
+// Where the commands that write work unless told otherwise: for the current user, who needs no
+// administrator rights, in the key Explorer reads.
+inline constexpr TContextMenuScope kWriteScope = TContextMenuScope::User;
+inline constexpr TContextMenuTarget kWriteTarget = TContextMenuTarget::Explorer;
+
 // What `set` changes; a field not given stays as it is.
 struct TVerbChange {
   std::optional<std::string> Caption;
@@ -49,12 +54,14 @@ void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::s
 [[nodiscard]] std::string ExportVerbs(const std::string& AExt, const TPlace& APlace);
 void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile);
 
-// Imports a .reg file into the keys of the extension it names. Its first key that names one
-// gives the extension and the scope, and a key below SystemFileAssociations the system target
-// (else the key Explorer reads); a given scope or target takes the place of the file's.
-void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
+// Imports a .reg file into the keys of the extension. The file's first key below a classes root
+// gives the scope, and the system target when it is below SystemFileAssociations (else the key
+// Explorer reads); a given scope or target takes the place of the file's.
+void ImportVerbs(const std::string& AExt, std::string_view ABytes,
+                 std::optional<TContextMenuScope> AScope,
                  std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder);
-void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
+void ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,
+                         std::optional<TContextMenuScope> AScope,
                          std::optional<TContextMenuTarget> ATarget,
                          const std::string& ABackupFolder);
 

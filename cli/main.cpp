@@ -10,8 +10,13 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Usage.h"
 #include "cli/Verbs.h"
 #include "platform/Forms.h"
+
+#ifndef _WIN32
+#include "platform/RegistryStore.h"
+#endif
 
 namespace {
 
@@ -33,10 +38,12 @@ constexpr char kListHelp[] =
     "\"shown\" are booleans, \"position\" is \"none\", \"top\" or \"bottom\".";
 
 constexpr char kWhereHelp[] =
-    "Every scope and target unless --scope or --target names one.\n"
+    "Every scope and target unless --scope or --target names one; the place the commands that "
+    "write use unless told otherwise (user explorer) is marked default.\n"
     "  --json prints one object: {\"ext\", \"explorerKey\", \"reason\" (\"userChoice\", "
     "\"progId\" or \"extension\"), \"userChoice\", \"progId\", \"places\": [{\"scope\", "
-    "\"target\", \"key\"}]}; a place that cannot be used has \"error\" in place of \"key\".";
+    "\"target\", \"key\", \"default\"}]}; a place that cannot be used has \"error\" in place "
+    "of \"key\"; \"default\" is a boolean.";
 
 constexpr char kSetHelp[] =
     "The verb of that name is found without regard to letter case; what is not given stays as "
@@ -47,11 +54,11 @@ constexpr char kSetHelp[] =
     "verbs are not touched.";
 
 constexpr char kImportHelp[] =
-    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. The "
-    "extension and the scope are those of the file's keys, and so is the target: system for "
-    "keys below SystemFileAssociations, else the key Explorer reads; --scope and --target "
-    "take their place. The whole file is checked before the first write: a key outside the "
-    "extension's keys, an unknown header or a malformed line writes nothing.";
+    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. Its keys "
+    "go to EXT's keys: in the scope of the file's first key, and to the system target when "
+    "that key is below SystemFileAssociations, else to the key Explorer reads; --scope and "
+    "--target take their place. The whole file is checked before the first write: a key that "
+    "is not one of EXT's keys there, an unknown header or a malformed line writes nothing.";
 
 struct TCommon {
   std::string Scope;
@@ -82,7 +89,7 @@ CLI::Option* AddScope(CLI::App& Command, TCommon& Common, const char* Default) {
                   std::string("the registry: classes (the merged classes root), user or "
                               "machine; default ") +
                       Default)
-      ->check(CLI::IsMember({"classes", "user", "machine"}));
+      ->check(OneOf("--scope", {"classes", "user", "machine"}));
 }
 
 CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) {
@@ -92,20 +99,19 @@ CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) 
                               "key Explorer reads) or system (SystemFileAssociations); "
                               "default ") +
                       Default)
-      ->check(CLI::IsMember({"extension", "explorer", "system"}));
+      ->check(OneOf("--target", {"extension", "explorer", "system"}));
 }
 
-// A message without control characters: the names in it come from the registry or the command
-// line.
-std::string MessageText(const WideString& Message) {
-  WideString Out;
-  for (const char16_t C : Message) {
-    Out += (C < 0x20 || (C >= 0x7F && C <= 0x9F)) ? u'?' : C;
+// A message on standard error, printable: the names in it come from the registry or the command
+// line. Nothing more can be said when standard error itself fails.
+void ReportError(const WideString& Message) {
+  try {
+    WriteText(TStream::Err, Printable(Message) + "\n");
+  } catch (const EOutputError&) {
   }
-  return WideToUtf8(Out);
 }
 
-int Run(int Argc, const char* const* Argv) {
+int RunCommand(int Argc, const char* const* Argv) {
   CLI::App App("Lists, adds and changes the Explorer context-menu verbs of one file extension.",
                "shellverbs");
   App.require_subcommand(1);
@@ -129,7 +135,7 @@ int Run(int Argc, const char* const* Argv) {
       App.add_subcommand("list", "List the verbs of EXT: name, caption, command, icon, options, "
                                  "where each lives, whether Explorer shows it"),
       kListHelp);
-  List->add_option("EXT", Ext, "the extension")->required();
+  List->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   AddScope(*List, Common, "classes");
   AddTarget(*List, Common, "explorer");
   List->add_flag("--json", Json, "one JSON object, for scripts");
@@ -138,14 +144,14 @@ int Run(int Argc, const char* const* Argv) {
       App.add_subcommand("where", "Show which key Explorer reads the verbs of EXT from and why, "
                                   "and where a new verb would be written"),
       kWhereHelp);
-  Where->add_option("EXT", Ext, "the extension")->required();
+  Where->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   AddScope(*Where, Common, "all");
   AddTarget(*Where, Common, "all");
   Where->add_flag("--json", Json, "one JSON object, for scripts");
 
   CLI::App* Set = Explained(
       App.add_subcommand("set", "Add the verb VERB to EXT, or change it"), kSetHelp);
-  Set->add_option("EXT", Ext, "the extension")->required();
+  Set->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Set->add_option("VERB", Verb, "the verb's key name")->required();
   CLI::Option* CaptionOption = Set->add_option("--caption", Caption, "the text Explorer shows");
   CLI::Option* CommandOption = Set->add_option("--command", Command, "the command it runs");
@@ -156,7 +162,7 @@ int Run(int Argc, const char* const* Argv) {
   ExtendedOption->excludes(NoExtendedOption);
   CLI::Option* PositionOption =
       Set->add_option("--position", Position, "its place in the menu: top, bottom or none")
-          ->check(CLI::IsMember({"top", "bottom", "none"}));
+          ->check(OneOf("--position", {"top", "bottom", "none"}));
   AddScope(*Set, Common, "user");
   AddTarget(*Set, Common, "explorer");
 
@@ -164,7 +170,7 @@ int Run(int Argc, const char* const* Argv) {
   CLI::App* Enable =
       App.add_subcommand("enable", "Show the verb again (remove its LegacyDisable value).");
   for (CLI::App* Toggle : {Disable, Enable}) {
-    Toggle->add_option("EXT", Ext, "the extension")->required();
+    Toggle->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
     Toggle->add_option("VERB", Verb, "the verb's key name")->required();
     AddScope(*Toggle, Common, "user");
     AddTarget(*Toggle, Common, "explorer");
@@ -177,13 +183,14 @@ int Run(int Argc, const char* const* Argv) {
       "system's registry editor writes them (version 5.00, UTF-16LE). Exports the current "
       "user's keys, where the commands that write work, unless --scope or --target says "
       "otherwise.");
-  Export->add_option("EXT", Ext, "the extension")->required();
+  Export->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Export->add_option("FILE", File, "the .reg file to write, - for standard output")->required();
   AddScope(*Export, Common, "user");
   AddTarget(*Export, Common, "explorer");
 
   CLI::App* Import = Explained(
       App.add_subcommand("import", "Restore an extension's keys from a .reg file"), kImportHelp);
+  Import->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Import->add_option("FILE", File, "the .reg file to read, - for standard input")->required();
   AddScope(*Import, Common, "the file's");
   AddTarget(*Import, Common, "the file's");
@@ -193,6 +200,11 @@ int Run(int Argc, const char* const* Argv) {
                        "first export the keys the command writes into a new .reg file there");
   }
 
+  if (const std::string Unknown = UnknownCommand(App, Argc, Argv); !Unknown.empty()) {
+    ReportError(Utf8ToWide(
+        UsageLine(nullptr, "unknown command \"" + Printable(Utf8ToWide(Unknown)) + "\"")));
+    return kExitUsage;
+  }
   try {
     App.parse(Argc, Argv);
   } catch (const CLI::ParseError& E) {
@@ -204,9 +216,18 @@ int Run(int Argc, const char* const* Argv) {
       WriteText(TStream::Out, Out.str());
       return 0;
     }
-    WriteText(TStream::Err, std::string(E.what()) + "\n\n" + App.help());
+    const std::vector<CLI::App*> Commands = App.get_subcommands();
+    ReportError(Utf8ToWide(UsageLine(Commands.empty() ? nullptr : Commands.back(),
+                                     UsageProblem(App, E))));
     return kExitUsage;
   }
+
+#ifndef _WIN32
+  // A command that reads leaves a missing store missing: it reads as empty.
+  if (List->parsed() || Where->parsed() || Export->parsed()) {
+    quorvane::registry::SetCreateMissingStore(false);
+  }
+#endif
 
   try {
     // A writing command works for the current user on the key Explorer reads unless told.
@@ -216,8 +237,8 @@ int Run(int Argc, const char* const* Argv) {
     const std::optional<TContextMenuTarget> GivenTarget =
         Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
     const TPlace Place{
-        GivenScope.value_or(Writes ? TContextMenuScope::User : TContextMenuScope::Classes),
-        GivenTarget.value_or(TContextMenuTarget::Explorer), BackupFolder};
+        GivenScope.value_or(Writes ? kWriteScope : TContextMenuScope::Classes),
+        GivenTarget.value_or(kWriteTarget), BackupFolder};
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {
@@ -230,9 +251,9 @@ int Run(int Argc, const char* const* Argv) {
       }
     } else if (Import->parsed()) {
       if (File == "-") {
-        ImportVerbs(ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
+        ImportVerbs(Ext, ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
       } else {
-        ImportVerbsFromFile(File, GivenScope, GivenTarget, BackupFolder);
+        ImportVerbsFromFile(Ext, File, GivenScope, GivenTarget, BackupFolder);
       }
     } else if (Set->parsed()) {
       TVerbChange Change;
@@ -247,13 +268,23 @@ int Run(int Argc, const char* const* Argv) {
       SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
     }
   } catch (const Exception& E) {
-    WriteText(TStream::Err, MessageText(ErrorBoxText(E.Message())) + "\n");
+    ReportError(ErrorBoxText(E.Message()));
     return kExitRefused;
   } catch (const std::exception& E) {
-    WriteText(TStream::Err, MessageText(ErrorBoxText(Utf8ToWide(E.what()))) + "\n");
+    ReportError(ErrorBoxText(Utf8ToWide(E.what())));
     return kExitRefused;
   }
   return 0;
+}
+
+int Run(int Argc, const char* const* Argv) {
+  try {
+    return RunCommand(Argc, Argv);
+  } catch (const EOutputError& E) {
+    // The help, or a usage error's line, could not be written.
+    ReportError(ErrorBoxText(E.Message()));
+    return kExitRefused;
+  }
 }
 
 }  // namespace
