@@ -359,6 +359,8 @@ void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& A
   TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
   // Every check runs before the save: a refused one writes nothing.
   if (!Item) {
+    // A verb without a command would show an entry that does nothing.
+    if (!AChange.Command) throw EUsageError(u"a new verb needs --command");
     Item = Menu.Items().Add();
     Item->SetName(Name);
   }

@@ -19,6 +19,13 @@ struct TPlace {
   std::string BackupFolder;
 };
 
+// A command line that asks for what cannot be, found only once the registry is read: a usage
+// error all the same. Its message says what is wrong.
+class EUsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
 // Where the commands that write work unless told otherwise: for the current user, who needs no
 // administrator rights, in the key Explorer reads.
 inline constexpr TContextMenuScope kWriteScope = TContextMenuScope::User;
@@ -43,7 +50,8 @@ struct TVerbChange {
 [[nodiscard]] std::string DescribeWhere(const std::string& AExt,
                                         std::optional<TContextMenuScope> AScope,
                                         std::optional<TContextMenuTarget> ATarget, bool AJson);
-// Adds the verb, or changes the one of that name (letter case aside), and saves.
+// Adds the verb, or changes the one of that name (letter case aside), and saves. A new verb
+// needs a command (EUsageError without one).
 void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName,
              const TVerbChange& AChange);
 // Turns the verb's LegacyDisable option on or off and saves; the verb must exist.

@@ -267,6 +267,11 @@ int RunCommand(int Argc, const char* const* Argv) {
     } else {
       SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
     }
+  } catch (const EUsageError& E) {
+    const std::vector<CLI::App*> Commands = App.get_subcommands();
+    ReportError(Utf8ToWide(UsageLine(Commands.empty() ? nullptr : Commands.back(),
+                                     Printable(E.Message()))));
+    return kExitUsage;
   } catch (const Exception& E) {
     ReportError(ErrorBoxText(E.Message()));
     return kExitRefused;

@@ -92,6 +92,9 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"JsonOnAWrite",
                   {"set", "EXT", "open", "--json"},
                   "shellverbs set: unknown option \"--json\"; see shellverbs set --help"},
+        UsageCase{"NewVerbWithoutCommand",
+                  {"set", "EXT", "new", "--caption", "New"},
+                  "shellverbs set: a new verb needs --command; see shellverbs set --help"},
         UsageCase{"DisableWithoutVerb",
                   {"disable", "EXT"},
                   "shellverbs disable: missing VERB; see shellverbs disable --help"},
@@ -167,7 +170,9 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShellVerbsRefusedTest,
     ::testing::Values(
         RefusedCase{"NameWithBackslash", {"set", "EXT", "a\\b", "--command", "x"}, NameMessage},
-        RefusedCase{"MissingIcon", {"set", "EXT", "new", "--icon", "MISSING"}, IconMessage},
+        RefusedCase{"MissingIcon",
+                    {"set", "EXT", "new", "--command", "x", "--icon", "MISSING"},
+                    IconMessage},
         // The caption alone would pass: a failed check writes nothing.
         RefusedCase{"MissingIconOnAnExistingVerb",
                     {"set", "EXT", "open", "--caption", "Changed", "--icon", "MISSING"},
