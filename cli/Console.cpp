@@ -29,7 +29,7 @@ std::FILE* FileOf(TStream Stream) { return Stream == TStream::Out ? stdout : std
   WideString Message(Stream == TStream::Out ? u"Cannot write to standard output"
                                             : u"Cannot write to standard error");
   if (!Cause.empty()) Message += u": " + Utf8ToWide(Cause);
-  throw EOutputError(Message);
+  throw EStreamError(Message);
 }
 
 void WriteRaw(TStream Stream, std::string_view Bytes) {
@@ -98,6 +98,12 @@ std::string ReadAllInput() {
   char Buffer[65536];
   std::size_t Read = 0;
   while ((Read = std::fread(Buffer, 1, sizeof Buffer, stdin)) > 0) Bytes.append(Buffer, Read);
+  // Part of a file is no file: an import of what was read so far would restore the wrong keys.
+  if (std::ferror(stdin)) {
+    const int Cause = errno;
+    throw EStreamError(u"Cannot read standard input" +
+                       (Cause != 0 ? u": " + Utf8ToWide(std::strerror(Cause)) : WideString()));
+  }
   return Bytes;
 }
 

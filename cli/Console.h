@@ -13,8 +13,9 @@ namespace shellverbs {
 // Standard output and standard error as the program writes them.
 enum class TStream { Out, Err };
 
-// Output that did not reach its file, pipe or console: the command fails with it.
-class EOutputError : public Exception {
+// Output that did not reach its file, pipe or console, or input that could not be read: the
+// command fails with it.
+class EStreamError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -24,11 +25,11 @@ class EOutputError : public Exception {
 void InitConsole();
 
 // Writes UTF-8 text: converted to the console's wide output on a Windows console, as it is
-// elsewhere. Raises EOutputError when not all of it was written.
+// elsewhere. Raises EStreamError when not all of it was written.
 void WriteText(TStream Stream, std::string_view Utf8);
-// Writes bytes unchanged (a .reg file to standard output); raises EOutputError likewise.
+// Writes bytes unchanged (a .reg file to standard output); raises EStreamError likewise.
 void WriteBytes(std::string_view Bytes);
-// All of standard input, unchanged.
+// All of standard input, unchanged; raises EStreamError when it cannot be read.
 [[nodiscard]] std::string ReadAllInput();
 
 // Text for a line of text output, in UTF-8, with only what could fake a line or move the

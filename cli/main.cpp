@@ -107,7 +107,7 @@ CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) 
 void ReportError(const WideString& Message) {
   try {
     WriteText(TStream::Err, Printable(Message) + "\n");
-  } catch (const EOutputError&) {
+  } catch (const EStreamError&) {
   }
 }
 
@@ -285,7 +285,7 @@ int RunCommand(int Argc, const char* const* Argv) {
 int Run(int Argc, const char* const* Argv) {
   try {
     return RunCommand(Argc, Argv);
-  } catch (const EOutputError& E) {
+  } catch (const EStreamError& E) {
     // The help, or a usage error's line, could not be written.
     ReportError(ErrorBoxText(E.Message()));
     return kExitRefused;
