@@ -191,3 +191,11 @@ std::vector<TVerbProblem> VerbProblems(const TContextMenuItems& AItems) {
   }
   return Problems;
 }
+
+std::vector<WideString> StaleVerbs(const TContextMenuItems& AItems) {
+  std::vector<WideString> Names;
+  for (const TVerbCheck& Check : CheckVerbs(AItems)) {
+    if (Check.Program.Status == TProgramStatus::Missing) Names.push_back(Check.Verb);
+  }
+  return Names;
+}

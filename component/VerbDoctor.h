@@ -104,3 +104,6 @@ struct TVerbProblem {
 [[nodiscard]] std::vector<TVerbCheck> CheckVerbs(const TContextMenuItems& AItems);
 // The problems of those entries, in the collection's order.
 [[nodiscard]] std::vector<TVerbProblem> VerbProblems(const TContextMenuItems& AItems);
+// The names of the entries whose program is missing, in the collection's order: the verbs a
+// repair removes (after a backup). A missing icon alone makes no verb stale.
+[[nodiscard]] std::vector<WideString> StaleVerbs(const TContextMenuItems& AItems);

@@ -504,7 +504,8 @@ TEST(VerbProblems, OfAMenuCheckTheVerbsWithACommandLineInOrder) {
       Fixture.Text(u"{dir}\\Removed\\tool.ico,0"));
   Add(u"submenu", u"", u"");
   Add(u"blank", u"   ", u"");
-  Add(u"print", Fixture.Text(u"{dir}\\tool.exe /p \"%1\""), u"");
+  Add(u"print", Fixture.Text(u"{dir}\\tool.exe /p \"%1\""),
+      Fixture.Text(u"{dir}\\Removed\\tool.ico"));
   // The program was removed with its icon.
   fs::remove(fs::path(Fixture.Text(u"{dir}\\Removed\\tool.ico")));
 
@@ -516,13 +517,18 @@ TEST(VerbProblems, OfAMenuCheckTheVerbsWithACommandLineInOrder) {
   EXPECT_EQ(Checks[2].Program.Status, TProgramStatus::AbsolutePath);
 
   const std::vector<TVerbProblem> Problems = VerbProblems(Menu.Items());
-  ASSERT_EQ(Problems.size(), 2u);
+  ASSERT_EQ(Problems.size(), 3u);
   EXPECT_EQ(Problems[0].Kind, TVerbProblem::TKind::ProgramMissing);
   EXPECT_EQ(Problems[0].Verb, u"stale");
   EXPECT_EQ(Problems[0].Detail, Fixture.Text(u"{dir}\\Removed\\tool.exe"));
   EXPECT_EQ(Problems[1].Kind, TVerbProblem::TKind::IconMissing);
   EXPECT_EQ(Problems[1].Verb, u"stale");
   EXPECT_EQ(Problems[1].Detail, Fixture.Text(u"{dir}\\Removed\\tool.ico"));
+  EXPECT_EQ(Problems[2].Kind, TVerbProblem::TKind::IconMissing);
+  EXPECT_EQ(Problems[2].Verb, u"print");
+
+  // A verb whose program is there stays, whatever its icon.
+  EXPECT_EQ(StaleVerbs(Menu.Items()), std::vector<WideString>{u"stale"});
 }
 
 }  // namespace
