@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -261,9 +262,14 @@ void AddElement(pugi::xml_node Action, const char* Name, const std::string& Text
   if (!Text.empty()) Node.append_child(pugi::node_pcdata).set_value(Text.c_str());
 }
 
+bool IsBlank(pugi::xml_node Node) {
+  return std::string_view(Node.value()).find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
+// A new action before Before, on a line of its own when ANewLine.
 void AddThunarAction(pugi::xml_node Actions, pugi::xml_node Before, const TDesktopPlan& Plan,
-                     const TDesktopAction& A) {
-  Actions.insert_child_before(pugi::node_pcdata, Before).set_value("\n\t");
+                     const TDesktopAction& A, bool ANewLine) {
+  if (ANewLine) Actions.insert_child_before(pugi::node_pcdata, Before).set_value("\n\t");
   pugi::xml_node Action = Actions.insert_child_before("action", Before);
   AddElement(Action, "icon", A.Icon);
   AddElement(Action, "name", ThunarCaption(A.Caption));
@@ -330,28 +336,36 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
         " at byte " + std::to_string(Parsed.offset) + "): it is left as it is");
     return;
   }
-  for (pugi::xml_node Action = Actions.child("action"); Action;) {
-    const pugi::xml_node Next = Action.next_sibling("action");
+  // The projection's actions of these extensions, by unique-id: a planned one takes the
+  // place of its old self, so that the order stays; the rest go.
+  std::map<std::string, pugi::xml_node> Ours;
+  for (pugi::xml_node Action = Actions.child("action"); Action;
+       Action = Action.next_sibling("action")) {
     const std::string Id = Action.child_value("unique-id");
     const std::string S = StemOf(Id);
-    if (!S.empty() && (Stems.count(S) > 0 || AllOthers)) {
-      const pugi::xml_node Space = Action.previous_sibling();
-      if (Space.type() == pugi::node_pcdata &&
-          std::string_view(Space.value()).find_first_not_of(" \t\r\n") == std::string::npos) {
-        Actions.remove_child(Space);
-      }
-      Actions.remove_child(Action);
-    }
-    Action = Next;
+    if (!S.empty() && (Stems.count(S) > 0 || AllOthers)) Ours.emplace(Id, Action);
   }
   pugi::xml_node Before = Actions.last_child();
-  if (!(Before.type() == pugi::node_pcdata &&
-        std::string_view(Before.value()).find_first_not_of(" \t\r\n") == std::string::npos)) {
+  if (!(IsBlank(Before) && Before.type() == pugi::node_pcdata)) {
     Before = Actions.append_child(pugi::node_pcdata);
     Before.set_value("\n");
   }
   for (const TDesktopPlan& Plan : Plans) {
-    for (const TDesktopAction& A : Plan.Actions) AddThunarAction(Actions, Before, Plan, A);
+    for (const TDesktopAction& A : Plan.Actions) {
+      const auto Found = Ours.find(kPrefix + Stem(Plan.Ext) + "-" + A.Id);
+      if (Found == Ours.end()) {
+        AddThunarAction(Actions, Before, Plan, A, true);
+        continue;
+      }
+      AddThunarAction(Actions, Found->second, Plan, A, false);
+      Actions.remove_child(Found->second);
+      Ours.erase(Found);
+    }
+  }
+  for (const auto& [Id, Action] : Ours) {
+    const pugi::xml_node Space = Action.previous_sibling();
+    if (Space.type() == pugi::node_pcdata && IsBlank(Space)) Actions.remove_child(Space);
+    Actions.remove_child(Action);
   }
   TStringWriter Writer;
   Doc.save(Writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
