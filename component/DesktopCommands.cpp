@@ -303,8 +303,9 @@ bool IsWindowsPath(const std::string& Program) {
 
 bool IsExecutableFile(const std::string& Path) {
   struct stat Info {};
+  // The mode's bits too: access() grants root every file.
   return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) &&
-         ::access(Path.c_str(), X_OK) == 0;
+         (Info.st_mode & 0111) != 0 && ::access(Path.c_str(), X_OK) == 0;
 }
 
 }  // namespace

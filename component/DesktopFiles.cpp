@@ -367,14 +367,18 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
     if (Space.type() == pugi::node_pcdata && IsBlank(Space)) Actions.remove_child(Space);
     Actions.remove_child(Action);
   }
+  // The root element printed, between the file's own bytes before and after it, which the
+  // parser does not keep.
   TStringWriter Writer;
-  Doc.save(Writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  // The document's own line breaks around its root, which the parser does not keep.
-  const std::size_t Declaration = Writer.Text.rfind("?>", Writer.Text.find("<actions"));
-  if (Declaration != std::string::npos && Writer.Text.compare(Declaration + 2, 1, "<") == 0) {
-    Writer.Text.insert(Declaration + 2, "\n");
+  const std::size_t Open = static_cast<std::size_t>(Actions.offset_debug());
+  const std::size_t Close = Start.rfind("</actions>");
+  if (Open > 0 && Open <= Start.size() && Close != std::string::npos && Close >= Open) {
+    Writer.Text = Start.substr(0, Open - 1);
+    Actions.print(Writer, "", pugi::format_raw, pugi::encoding_utf8);
+    Writer.Text += Start.substr(Close + sizeof "</actions>" - 1);
+  } else {
+    Doc.save(Writer, "", pugi::format_raw, pugi::encoding_utf8);
   }
-  if (Writer.Text.empty() || Writer.Text.back() != '\n') Writer.Text += '\n';
   if (Own && Writer.Text == Old) return;
   Sync.Put(Path, Writer.Text, 0644);
 }
