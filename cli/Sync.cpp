@@ -24,8 +24,8 @@ std::string Text(std::u16string_view Wide) { return Printable(Wide); }
 }  // namespace
 
 CLI::App* AddSyncCommand(CLI::App& App, std::string& AExt) {
-  CLI::App* Sync = App.add_subcommand(
-      "sync", "Project the verbs into the Linux file managers' menus again");
+  CLI::App* Sync =
+      App.add_subcommand("sync", "Project the verbs into the Linux file managers' menus again");
   Sync->footer(kSyncHelp);
   Sync->add_option("EXT", AExt, "the extension; every one when left out");
   return Sync;

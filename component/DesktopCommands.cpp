@@ -66,8 +66,7 @@ void AddText(TArgument& Arg, char16_t C) { AddText(Arg, WideToUtf8(std::u16strin
 
 // The placeholder at Text[At] (a %), added to Arg; false with a reason for a code that has no
 // Linux form. A % before anything but a letter, digit or * is the character itself.
-bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg,
-                    WideString& Reason) {
+bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, WideString& Reason) {
   const char16_t C = At + 1 < Text.size() ? Text[At + 1] : u'\0';
   const bool Letter = (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
   const bool Digit = C >= u'0' && C <= u'9';
@@ -295,17 +294,17 @@ std::string RenderDolphin(const std::vector<TArgument>& Args, bool AAllPaths) {
 
 bool IsWindowsPath(const std::string& Program) {
   if (Program.find('\\') != std::string::npos) return true;
-  const bool Drive = Program.size() >= 2 && Program[1] == ':' &&
-                     ((Program[0] >= 'A' && Program[0] <= 'Z') ||
-                      (Program[0] >= 'a' && Program[0] <= 'z'));
+  const bool Drive =
+      Program.size() >= 2 && Program[1] == ':' &&
+      ((Program[0] >= 'A' && Program[0] <= 'Z') || (Program[0] >= 'a' && Program[0] <= 'z'));
   return Drive;
 }
 
 bool IsExecutableFile(const std::string& Path) {
   struct stat Info {};
   // The mode's bits too: access() grants root every file.
-  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) &&
-         (Info.st_mode & 0111) != 0 && ::access(Path.c_str(), X_OK) == 0;
+  return ::stat(Path.c_str(), &Info) == 0 && S_ISREG(Info.st_mode) && (Info.st_mode & 0111) != 0 &&
+         ::access(Path.c_str(), X_OK) == 0;
 }
 
 }  // namespace

@@ -325,9 +325,8 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
     }
   }
   pugi::xml_document Doc;
-  const pugi::xml_parse_result Parsed =
-      Doc.load_buffer(Start.data(), Start.size(), pugi::parse_full | pugi::parse_ws_pcdata,
-                      pugi::encoding_utf8);
+  const pugi::xml_parse_result Parsed = Doc.load_buffer(
+      Start.data(), Start.size(), pugi::parse_full | pugi::parse_ws_pcdata, pugi::encoding_utf8);
   pugi::xml_node Actions = Doc.child("actions");
   if (!Parsed || !Actions) {
     Sync.Result.Failures.push_back(

@@ -78,9 +78,8 @@ std::string IconOf(const TDesktopVerb& Verb, TDesktopVerbState& State) {
   const std::string Icon = Utf8(Value);
   const bool Name = Icon.find_first_of("/\\,.%:") == std::string::npos;
   if (Name) return Icon;
-  const bool Image = Icon.front() == '/' &&
-                     (EndsWith(Icon, ".png") || EndsWith(Icon, ".svg") ||
-                      EndsWith(Icon, ".svgz") || EndsWith(Icon, ".xpm"));
+  const bool Image = Icon.front() == '/' && (EndsWith(Icon, ".png") || EndsWith(Icon, ".svg") ||
+                                             EndsWith(Icon, ".svgz") || EndsWith(Icon, ".xpm"));
   struct stat Info {};
   if (Image && ::stat(Icon.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) return Icon;
   if (Icon.find(',') != std::string::npos) {
@@ -226,9 +225,10 @@ void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding) {
     LastReport() = ProjectDesktop(AExt);
   } catch (const std::exception& Error) {
     if (AUnwinding) return;
-    throw EDesktopProjection(u"The verbs were saved in the registry, but reading them back for "
-                             u"the desktop's menus failed: " +
-                             Utf8ToWide(Error.what()));
+    throw EDesktopProjection(
+        u"The verbs were saved in the registry, but reading them back for "
+        u"the desktop's menus failed: " +
+        Utf8ToWide(Error.what()));
   }
   const TDesktopReport& Report = LastReport();
   if (Report.Failures.empty() || AUnwinding) return;

@@ -94,8 +94,8 @@ void ReadShell(TRegistry& Reg, const WideString& Owner, std::unordered_set<WideS
 bool IsExtName(std::u16string_view Name) {
   if (Name.empty()) return false;
   for (const char16_t C : Name) {
-    const bool Alnum = (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') ||
-                       (C >= u'A' && C <= u'Z');
+    const bool Alnum =
+        (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
     if (!Alnum) return false;
   }
   return true;

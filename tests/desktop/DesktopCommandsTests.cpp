@@ -42,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRow{u"\"/opt/my tools/ed\" -n \"%1\"", "\"/opt/my tools/ed\" -n %f",
              "'/opt/my tools/ed' -n %F", "'/opt/my tools/ed' -n %f"},
         // Text a shell or the desktop-entry rules would read is quoted for each.
-        TRow{u"editor \"a b\" \"it's\" \"$HOME;`x`\" 100%", "editor \"a b\" \"it's\" "
+        TRow{u"editor \"a b\" \"it's\" \"$HOME;`x`\" 100%",
+             "editor \"a b\" \"it's\" "
              "\"\\$HOME;\\`x\\`\" \"100%%\"",
              "editor 'a b' 'it'\\''s' '$HOME;`x`' '100%%'",
              "editor 'a b' 'it'\\''s' '$HOME;`x`' '100%%'"},
@@ -51,10 +52,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A placeholder inside an argument, the folder: Dolphin has no code, sh -c does it.
         TRow{u"editor --file=%1", "sh -c \"exec editor --file=\\\"\\$1\\\"\" sh %f",
              "editor --file=%F", "editor --file=%f"},
-        TRow{u"editor \"%V\"", QV_FOLDER "editor \\\"\\$d\\\"\" sh %f",
-             "editor %P", "editor %d"},
-        TRow{u"editor %W %1", QV_FOLDER "editor \\\"\\$d\\\" \\\"\\$1\\\"\" sh %f",
-             "editor %P %F", "editor %d %f"}));
+        TRow{u"editor \"%V\"", QV_FOLDER "editor \\\"\\$d\\\"\" sh %f", "editor %P", "editor %d"},
+        TRow{u"editor %W %1", QV_FOLDER "editor \\\"\\$d\\\" \\\"\\$1\\\"\" sh %f", "editor %P %F",
+             "editor %d %f"}));
 
 struct TRefusal {
   const char16_t* Windows;
@@ -71,17 +71,16 @@ TEST_P(CommandRefusals, SayWhy) {
 
 INSTANTIATE_TEST_SUITE_P(
     NoLinuxForm, CommandRefusals,
-    ::testing::Values(TRefusal{u"editor \"%1\" \"%2\"", "%2"},
-                      TRefusal{u"editor %D", "%D"},
+    ::testing::Values(TRefusal{u"editor \"%1\" \"%2\"", "%2"}, TRefusal{u"editor %D", "%D"},
                       TRefusal{u"C:\\Tools\\editor.exe \"%1\"", "is a Windows path"},
                       TRefusal{u"missing \"%1\"", "\"missing\" is not found"},
                       TRefusal{u"%QV_UNSET_DIR%/editor \"%1\"", "%QV_UNSET_DIR% is not set"},
-                      TRefusal{u"editor --files=%*", "%*"},
-                      TRefusal{u"   ", "empty"}));
+                      TRefusal{u"editor --files=%*", "%*"}, TRefusal{u"   ", "empty"}));
 
 TEST(DesktopCommands, AnExpandableCommandTakesTheVariablesValue) {
   ::setenv("QV_TOOLS", "/opt/t t", 1);
-  const TDesktopCommand Got = TranslateDesktopCommand(u"\"%QV_TOOLS%/ed\" \"%1\"", true, Everywhere);
+  const TDesktopCommand Got =
+      TranslateDesktopCommand(u"\"%QV_TOOLS%/ed\" \"%1\"", true, Everywhere);
   ::unsetenv("QV_TOOLS");
   EXPECT_EQ(Got.Thunar, "'/opt/t t/ed' %f");
   // Not expandable: the same text is a placeholder with no Linux form.
@@ -99,9 +98,8 @@ TEST(DesktopCommands, ProgramsAreLookedUpOnPath) {
 // reads as code to a shell arrives as one argument and runs nothing.
 TEST(DesktopCommands, ThunarsShellGetsAHostileFileNameAsOneArgument) {
   const std::string Path = "/tmp/a b $(touch qv-pwned) `x` 'q\" ;.pas";
-  const TDesktopCommand Got =
-      TranslateDesktopCommand(u"sh -c \"for a; do echo \\\"[$a]\\\"; done\" sh \"%1\" --x=\"%1\"",
-                              false, Everywhere);
+  const TDesktopCommand Got = TranslateDesktopCommand(
+      u"sh -c \"for a; do echo \\\"[$a]\\\"; done\" sh \"%1\" --x=\"%1\"", false, Everywhere);
   ASSERT_TRUE(Got.Reason.empty()) << WideToUtf8(Got.Reason);
   std::string Line;
   for (std::size_t I = 0; I < Got.Thunar.size(); ++I) {

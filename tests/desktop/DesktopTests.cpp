@@ -177,8 +177,8 @@ TEST_F(DesktopTest, ASaveProjectsIntoEveryFileManagersFiles) {
   EXPECT_STREQ(Open.child_value("name"), "Open");
   EXPECT_STREQ(Open.child_value("command"), "cat %f");
   EXPECT_EQ(Open.child_value("patterns"), "*." + E + ";*." + U8(WideUpperCase(Ext)));
-  for (const char* Class : {"audio-files", "image-files", "other-files", "text-files",
-                            "video-files"}) {
+  for (const char* Class :
+       {"audio-files", "image-files", "other-files", "text-files", "video-files"}) {
     EXPECT_TRUE(Open.child(Class)) << Class;
   }
   EXPECT_STREQ(ThunarAction(Doc, "quorvane-" + E + "-peek").child_value("submenu"), "More");
@@ -202,8 +202,7 @@ TEST_F(DesktopTest, ASaveProjectsIntoEveryFileManagersFiles) {
     EXPECT_NE(U8(Verb.Reason).find("Windows path"), std::string::npos) << U8(Verb.Reason);
   }
   EXPECT_TRUE(Seen);
-  EXPECT_EQ(U8(DesktopStatusText(DesktopStates(Ext), u"." + Ext + u"\\shell\\open")),
-            "projected");
+  EXPECT_EQ(U8(DesktopStatusText(DesktopStates(Ext), u"." + Ext + u"\\shell\\open")), "projected");
 }
 
 TEST_F(DesktopTest, AKnownExtensionUsesItsPackagesMimeType) {
@@ -264,8 +263,9 @@ TEST_F(DesktopTest, TheUsersThunarActionsSurviveAProjectionAndARemoval) {
 TEST_F(DesktopTest, AUcaXmlThatDoesNotParseIsLeftAndReportedAfterTheSave) {
   const std::string Broken = "<actions><action><name>x</action>";
   WriteText(Uca(), Broken);
-  const auto Message =
-      MessageOf<EDesktopProjection>([&] { Save(Ext, {{u"open", u"Open", u"cat \"%1\""}}); });
+  const auto Message = MessageOf<EDesktopProjection>([&] {
+    Save(Ext, {{u"open", u"Open", u"cat \"%1\""}});
+  });
   ASSERT_TRUE(Message);
   EXPECT_NE(U8(*Message).find("saved in the registry"), std::string::npos) << U8(*Message);
   EXPECT_NE(U8(*Message).find("does not parse"), std::string::npos) << U8(*Message);
@@ -281,8 +281,9 @@ TEST_F(DesktopTest, AUcaXmlThatDoesNotParseIsLeftAndReportedAfterTheSave) {
 TEST_F(DesktopTest, AFolderThatCannotBeWrittenFailsAfterTheCommit) {
   WriteText(Root / "file", "");
   Set("XDG_DATA_HOME", (Root / "file/data").string());
-  const auto Message =
-      MessageOf<EDesktopProjection>([&] { Save(Ext, {{u"open", u"Open", u"cat \"%1\""}}); });
+  const auto Message = MessageOf<EDesktopProjection>([&] {
+    Save(Ext, {{u"open", u"Open", u"cat \"%1\""}});
+  });
   ASSERT_TRUE(Message);
   EXPECT_NE(U8(*Message).find("could not be projected"), std::string::npos) << U8(*Message);
   TContextMenu Menu(nullptr);
@@ -315,8 +316,8 @@ TEST_F(DesktopTest, KioOffersTheActionsAndRunsThemOnTheFile) {
   WriteText(File, "text\n");
   const std::string Seen = File.string() + ".seen";
   const std::string Marker = (Folder / "folder.seen").string();
-  const char* Argv[] = {QUORVANE_KIO_CLIENT, File.c_str(), "Mark", Seen.c_str(), "More/Fold",
-                        Marker.c_str(), nullptr};
+  const char* Argv[] = {QUORVANE_KIO_CLIENT, File.c_str(),   "Mark", Seen.c_str(),
+                        "More/Fold",         Marker.c_str(), nullptr};
   Set("QT_QPA_PLATFORM", "offscreen");
   gchar* Out = nullptr;
   gint Status = -1;
