@@ -114,6 +114,8 @@ std::vector<TDesktopVerb> ReadDesktopVerbs(const WideString& AExt) {
   const WideString Ext = DesktopExtName(AExt);
   std::vector<TDesktopVerb> Verbs;
   if (Ext.empty()) return Verbs;
+  // One snapshot, and one transaction for every accessor of the reading.
+  const TRegistryOperation Operation;
   std::unordered_set<WideString> Seen;
   TRegistry Reg(KEY_READ);
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
@@ -131,6 +133,7 @@ std::vector<TDesktopVerb> ReadDesktopVerbs(const WideString& AExt) {
 
 std::vector<WideString> ReadDesktopExtensions() {
   std::vector<WideString> Out;
+  const TRegistryOperation Operation;
   TRegistry Reg(KEY_READ);
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   TStringList Names;
