@@ -46,7 +46,13 @@ TEST(DesktopWindowTest, ApplyProjectsTheVerbsIntoDolphinsMenu) {
     Editor->selectAll();
     QTest::keyClicks(Editor, QStringLiteral("view"));
     QTest::keyClick(Editor, Qt::Key_Return);
-    ASSERT_TRUE(quorvane::test::WaitFor([Editor] { return !Editor->isVisible(); }));
+    // The editor goes once the list has taken the name.
+    ASSERT_TRUE(quorvane::test::WaitFor([List] {
+      for (QLineEdit* Candidate : List->viewport()->findChildren<QLineEdit*>()) {
+        if (Candidate->isVisible()) return false;
+      }
+      return true;
+    }));
     Form.btApply->click();
   }
   ::setenv("QUORVANE_DESKTOP", "off", 1);
