@@ -379,7 +379,10 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
     Doc.save(Writer, "", pugi::format_raw, pugi::encoding_utf8);
   }
   if (Own && Writer.Text == Old) return;
-  Sync.Put(Path, Writer.Text, 0644);
+  // The user's file keeps its permissions.
+  struct stat Info {};
+  const bool Known = Own && ::stat(Path.c_str(), &Info) == 0;
+  Sync.Put(Path, Writer.Text, Known ? static_cast<mode_t>(Info.st_mode & 07777) : 0644);
 }
 
 // Runs update-mime-database on the folder, with an argument vector and no shell.

@@ -232,7 +232,9 @@ TEST_F(DesktopTest, TheUsersThunarActionsSurviveAProjectionAndARemoval) {
       "\t<unique-id>1234-1</unique-id>\n\t<command>exo-open --working-directory %f</command>\n"
       "\t<patterns>*</patterns>\n\t<directories/>\n</action>\n</actions>\n";
   WriteText(Uca(), Users);
+  fs::permissions(Uca(), fs::perms::owner_read | fs::perms::owner_write);
   Save(Ext, {{u"open", u"Open", u"cat \"%1\""}, {u"view", u"View", u"less \"%1\""}});
+  EXPECT_EQ(fs::status(Uca()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
   pugi::xml_document Doc;
   ASSERT_TRUE(ThunarAction(Doc, "quorvane-" + U8(Ext) + "-open"));
   const pugi::xml_node Mine = ThunarAction(Doc, "1234-1");
