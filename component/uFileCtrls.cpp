@@ -226,7 +226,7 @@ class TKeySave {
 // EDesktopProjection then, unless the save is failing already.
 class TShellNotice {
  public:
-  TShellNotice(const std::size_t& AWrites, const ShortString& AExt) noexcept
+  TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
       : FWrites(AWrites), FBefore(AWrites), FExt(AExt) {}
   TShellNotice(const TShellNotice&) = delete;
   TShellNotice& operator=(const TShellNotice&) = delete;
@@ -241,7 +241,8 @@ class TShellNotice {
  private:
   const std::size_t& FWrites;
   std::size_t FBefore;
-  const ShortString& FExt;
+  // The extension as the save began.
+  const ShortString FExt;
 #ifndef _WIN32
   int FUncaught = std::uncaught_exceptions();
 #endif
