@@ -205,6 +205,104 @@ TEST_F(DesktopTest, ASaveProjectsIntoEveryFileManagersFiles) {
   EXPECT_EQ(U8(DesktopStatusText(DesktopStates(Ext), u"." + Ext + u"\\shell\\open")), "projected");
 }
 
+// Writes a value below HKEY_CLASSES_ROOT as another program would leave it.
+void Plant(const WideString& Key, const WideString& Name, const WideString& Value,
+           bool Expand = false) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(Reg.OpenKey(Key, true));
+  if (Expand) {
+    Reg.WriteExpandString(Name, Value);
+  } else {
+    Reg.WriteString(Name, Value);
+  }
+}
+
+const TDesktopVerbState* StateOf(const TDesktopReport& Report, const WideString& Key) {
+  for (const TDesktopVerbState& State : Report.Verbs) {
+    if (State.Key == Key) return &State;
+  }
+  return nullptr;
+}
+
+// What Explorer shows: the ProgID's verbs and SystemFileAssociations', the first of a name
+// winning; the extension key's own verbs not, since Explorer reads the ProgID.
+TEST_F(DesktopTest, TheVerbsExplorerShowsAreProjectedAndTheOthersSayWhyNot) {
+  const WideString ProgId = Ext;
+  const WideString Shell = ProgId + u"\\shell\\";
+  const WideString System = u"SystemFileAssociations\\." + Ext + u"\\shell\\";
+  Plant(u"." + Ext, u"", ProgId);
+  Plant(u"." + Ext + u"\\shell\\own\\command", u"", u"cat \"%1\"");
+  Plant(Shell + u"open", u"", u"ignored");
+  Plant(Shell + u"open", u"MUIVerb", u"Open &Here");
+  Plant(Shell + u"open\\command", u"", u"cat \"%1\"");
+  Plant(Shell + u"indirect", u"MUIVerb", u"@shell32.dll,-8506");
+  Plant(Shell + u"indirect", u"", u"Indirect");
+  Plant(Shell + u"indirect\\command", u"", u"cat %1");
+  Plant(Shell + u"com\\command", u"DelegateExecute", u"{11dbb47c-a525-400b-9e80-a54615a090c0}");
+  Plant(Shell + u"prog", u"ProgrammaticAccessOnly", u"");
+  Plant(Shell + u"prog\\command", u"", u"cat %1");
+  Plant(Shell + u"cascade", u"SubCommands", u"Windows.delete");
+  Plant(Shell + u"off", u"LegacyDisable", u"");
+  Plant(Shell + u"off\\command", u"", u"cat %1");
+  ::setenv("QV_DESKTOP_TOOLS", "/bin", 1);
+  Plant(Shell + u"exp\\command", u"", u"%QV_DESKTOP_TOOLS%/cat \"%1\"", true);
+  Plant(System + u"open\\command", u"", u"head \"%1\"");
+  Plant(System + u"sfa\\command", u"", u"wc \"%1\"");
+  const TDesktopReport Report = ProjectDesktop(Ext);
+  ::unsetenv("QV_DESKTOP_TOOLS");
+
+  // In the registry's order of each key, the ProgID's first.
+  EXPECT_EQ(KeyString(Dolphin(), "Desktop Entry", "Actions"), "exp;indirect;open;sfa;");
+  EXPECT_EQ(KeyString(Dolphin(), "Desktop Action open", "Name"), "Open &Here");
+  EXPECT_EQ(KeyString(Dolphin(), "Desktop Action open", "Exec"), "cat %f");
+  EXPECT_EQ(KeyString(Dolphin(), "Desktop Action indirect", "Name"), "Indirect");
+  EXPECT_EQ(KeyString(Dolphin(), "Desktop Action exp", "Exec"), "/bin/cat %f");
+  const struct {
+    WideString Key;
+    const char* Reason;
+  } Refused[] = {{Shell + u"com", "COM"},
+                 {Shell + u"prog", "ProgrammaticAccessOnly"},
+                 {Shell + u"cascade", "submenu"},
+                 {Shell + u"off", "LegacyDisable"},
+                 {System + u"open", "same name"}};
+  for (const auto& R : Refused) {
+    const TDesktopVerbState* State = StateOf(Report, R.Key);
+    ASSERT_NE(State, nullptr) << U8(R.Key);
+    EXPECT_FALSE(State->Projected) << U8(R.Key);
+    EXPECT_NE(U8(State->Reason).find(R.Reason), std::string::npos) << U8(State->Reason);
+  }
+  EXPECT_EQ(StateOf(Report, u"." + Ext + u"\\shell\\own"), nullptr);
+}
+
+TEST_F(DesktopTest, IconsAreThemeNamesOrImagesAndWindowsResourcesAreLeftOut) {
+  const fs::path Png = Root / "icon.png";
+  WriteText(Png, "png");
+  const WideString Shell = u"." + Ext + u"\\shell\\";
+  const struct {
+    const char16_t* Verb;
+    WideString Icon;
+    const char* Projected;
+  } Rows[] = {{u"theme", u"document-open", "document-open"},
+              {u"image", Utf8ToWide(Png.string()), Png.c_str()},
+              {u"resource", u"shell32.dll,3", "<missing>"},
+              {u"ico", u"C:\\Icons\\x.ico", "<missing>"}};
+  for (const auto& Row : Rows) {
+    Plant(Shell + Row.Verb, u"Icon", Row.Icon);
+    Plant(Shell + Row.Verb + u"\\command", u"", u"cat %1");
+  }
+  const TDesktopReport Report = ProjectDesktop(Ext);
+  for (const auto& Row : Rows) {
+    const std::string Group = "Desktop Action " + U8(Row.Verb);
+    EXPECT_EQ(KeyString(Dolphin(), Group.c_str(), "Icon"), Row.Projected) << U8(Row.Verb);
+    const TDesktopVerbState* State = StateOf(Report, Shell + Row.Verb);
+    ASSERT_NE(State, nullptr);
+    EXPECT_TRUE(State->Projected);
+    EXPECT_EQ(State->Notes.empty(), std::string(Row.Projected) != "<missing>") << U8(Row.Verb);
+  }
+  EXPECT_EQ(KeyString(Nemo("theme"), "Nemo Action", "Icon-Name"), "document-open");
+}
+
 TEST_F(DesktopTest, AKnownExtensionUsesItsPackagesMimeType) {
   const WideString Pas = u"pas";
   Save(Pas, {{u"open", u"Open", u"cat \"%1\""}});
