@@ -60,4 +60,6 @@ struct TDesktopReport {
 
 // The component's call after a write (TShellNotice): projects AExt when the projection is on.
 // Raises EDesktopProjection for failures unless AUnwinding (another exception is on its way).
+// The save's own operation has committed by then; inside a host's TRegistryOperation the
+// projection reads what that operation holds, before the host's commit.
 void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding);
