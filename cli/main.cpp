@@ -12,6 +12,9 @@
 #include "cli/Console.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#ifndef _WIN32
+#include "cli/Sync.h"
+#endif
 #include "platform/Forms.h"
 
 #ifndef _WIN32
@@ -200,6 +203,10 @@ int RunCommand(int Argc, const char* const* Argv) {
                        "first export the keys the command writes into a new .reg file there");
   }
 
+#ifndef _WIN32
+  CLI::App* Sync = AddSyncCommand(App, Ext);
+#endif
+
   if (const std::string Unknown = UnknownCommand(App, Argc, Argv); !Unknown.empty()) {
     ReportError(Utf8ToWide(
         UsageLine(nullptr, "unknown command \"" + Printable(Utf8ToWide(Unknown)) + "\"")));
@@ -223,8 +230,8 @@ int RunCommand(int Argc, const char* const* Argv) {
   }
 
 #ifndef _WIN32
-  // A command that reads leaves a missing store missing: it reads as empty.
-  if (List->parsed() || Where->parsed() || Export->parsed()) {
+  // A command that reads the registry leaves a missing store missing: it reads as empty.
+  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed()) {
     quorvane::registry::SetCreateMissingStore(false);
   }
 #endif
@@ -239,6 +246,9 @@ int RunCommand(int Argc, const char* const* Argv) {
     const TPlace Place{
         GivenScope.value_or(Writes ? kWriteScope : TContextMenuScope::Classes),
         GivenTarget.value_or(kWriteTarget), BackupFolder};
+#ifndef _WIN32
+    if (Sync->parsed()) return SyncDesktop(Ext);
+#endif
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {
