@@ -91,7 +91,8 @@ constexpr const char* kSchemaObjects[] = {
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
 // database is recognised and left alone; the version is the schema's. A store of the format
-// whose classes root was a hive of its own is migrated at its first open.
+// whose classes root was a hive of its own is migrated at its first open, or in a copy when it
+// may not be written.
 const store::Schema kSchema = {
     {0x51524731, kMergedClassesFormat, kClassesHiveFormat},
     kCreateSchema,

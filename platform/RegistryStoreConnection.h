@@ -85,8 +85,15 @@ class Connection {
   // found, without a log or an index of it that SQLite made beside the file.
   void Abandon() noexcept;
   // Opens the file and sets the connection up, with the log's index in the connection's own
-  // memory when OwnIndex; false when there was no room on the disk for the index's file.
+  // memory when OwnIndex; false when there was no room on the disk for the index's file. With
+  // FAsItLies, for reading only, taking no lock and making no file beside it.
   bool OpenDatabase(bool OwnIndex);
+  // Replaces the connection to the file by one to a copy of it in memory, brought up to the
+  // current format there: a store of the earlier format that this process may not write is
+  // read so, and nothing is written to its file or beside it.
+  void ReadIntoCopy();
+  // Copies the file again when it changed since the copy was made, and no statement is running.
+  void RefreshCopy();
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
@@ -109,6 +116,12 @@ class Connection {
   bool FFoundFilesBeside = false;
   bool FCommitted = false;
   bool FOwnIndex = false;
+  // The file is read as it lies (SQLite's immutable open), for a copy of it.
+  bool FAsItLies = false;
+  // The connection works on a copy of the file in memory (ReadIntoCopy).
+  bool FCopy = false;
+  // What the file and its log were when the copy was made.
+  std::vector<std::int64_t> FCopyOf;
   // Whether SQLite's writes hold off SIGXFSZ (see the implementation).
   bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.
