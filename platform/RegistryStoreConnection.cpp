@@ -257,7 +257,9 @@ bool Connection::OpenDatabase(bool OwnIndex) {
 
 bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
 
-bool Connection::Writing() const noexcept { return !sqlite3_get_autocommit(FDb); }
+bool Connection::InTransaction() const noexcept { return !sqlite3_get_autocommit(FDb); }
+
+bool Connection::Writing() const noexcept { return FWriting && InTransaction(); }
 
 void Connection::Close() noexcept {
   for (auto& [Sql, S] : FStatements) sqlite3_finalize(S);
@@ -391,7 +393,8 @@ void Connection::ReadIntoCopy() {
 }
 
 void Connection::RefreshCopy() {
-  if (Stamp(FReal) == FCopyOf) return;
+  // A snapshot stays one.
+  if (InTransaction() || Stamp(FReal) == FCopyOf) return;
   for (sqlite3_stmt* S = sqlite3_next_stmt(FDb, nullptr); S; S = sqlite3_next_stmt(FDb, S)) {
     if (sqlite3_stmt_busy(S)) return;
   }
@@ -432,22 +435,43 @@ void Connection::UseWal() {
   }
 }
 
+void Connection::BeginRead() {
+  if (InTransaction()) return;
+  Forget();
+  Query Begin(*this, kBeginRead, Action::Read);
+  Begin.Step();
+  FWriting = false;
+}
+
+void Connection::EndRead() noexcept {
+  if (!InTransaction() || FWriting) return;
+  Forget();
+  // Nothing to undo: the end of a read.
+  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+}
+
 void Connection::BeginWrite() {
   if (FReadOnly) Fail(Action::Write, SQLITE_READONLY);
   if (Writing()) return;
+  EndRead();
   Forget();
   Query Begin(*this, kBeginWrite, Action::Write);
   Begin.Step();
+  FWriting = true;
 }
 
 bool Connection::TryBeginWrite() {
   if (Writing()) return true;
   if (FReadOnly) return false;
+  EndRead();
   Forget();
   sqlite3_busy_timeout(FDb, 0);
   const int Rc = sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-  if (Rc == SQLITE_OK) return true;
+  if (Rc == SQLITE_OK) {
+    FWriting = true;
+    return true;
+  }
   if ((Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_READONLY) return false;
   Fail(Action::Read, Rc);
 }
@@ -463,6 +487,12 @@ void Connection::Commit() {
     Fail(Action::Write, Rc);
   }
   FCommitted = true;
+}
+
+void Connection::Rollback() noexcept {
+  if (!InTransaction()) return;
+  Forget();
+  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
 }
 
 void Connection::Forget() noexcept {

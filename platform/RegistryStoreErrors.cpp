@@ -107,6 +107,10 @@ WideString CauseOf(Refusal Why) {
   return {};
 }
 
+WideString CauseOfRollback() {
+  return u"Sie geh\u00f6rten zu einer Transaktion, die zur\u00fcckgenommen wurde";
+}
+
 void Raise(const std::filesystem::path& Path, Action What, const WideString& Cause) {
   const WideString Name = Wide(Path.string());
   WideString Message;
