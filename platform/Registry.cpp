@@ -80,12 +80,15 @@ TRegistryOperation::~TRegistryOperation() noexcept(false) {
 }
 
 TRegistryTransaction::TRegistryTransaction() noexcept {
-  if (!GGroups.Write) FGroup = GGroups.Write = ++GLastGroup;
+  if (GGroups.Write) return;
+  FGroup = GGroups.Write = ++GLastGroup;
+  GGroups.Transaction = true;
 }
 
 TRegistryTransaction::~TRegistryTransaction() {
   if (!FGroup) return;
   GGroups.Write = 0;
+  GGroups.Transaction = false;
   quorvane::registry::EndGroup(FGroup, false);
 }
 
@@ -94,6 +97,7 @@ void TRegistryTransaction::Commit() {
   const std::uint64_t Group = FGroup;
   FGroup = 0;
   GGroups.Write = 0;
+  GGroups.Transaction = false;
   quorvane::registry::EndGroup(Group, true);
 }
 

@@ -106,9 +106,10 @@ class TRegistryOperation {
 // on the calling thread. On the embedded store every write of the accessors made on the thread
 // meanwhile goes into one transaction: Commit() commits it and ends the grouping; destroyed
 // without Commit(), also by an exception, it rolls everything back. It groups reads and the
-// accessors made in it as a write operation does (TRegistryOperation), and an accessor from
-// before it that writes while it is open writes into it: rolled back, its release raises
-// ERegistryException, since what it wrote is gone.
+// accessors made in it as a write operation does (TRegistryOperation). An accessor from before
+// it keeps its pending writes (they are committed when the transaction begins to read or
+// write), but may not write while the transaction is open: that write raises
+// ERegistryException, since a rollback would take back what it had reported written.
 //
 // Begun inside a write operation or another transaction, it belongs to the outer one, which
 // alone commits or rolls back: Commit() leaves that to the outer one, destroying it without

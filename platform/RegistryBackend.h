@@ -85,6 +85,8 @@ class Backend {
 struct Groups {
   std::uint64_t Write = 0;
   std::uint64_t Read = 0;
+  // The write group is a transaction, whose writes may be rolled back.
+  bool Transaction = false;
 };
 [[nodiscard]] Groups CurrentGroups() noexcept;
 

@@ -107,8 +107,8 @@ WideString CauseOf(Refusal Why) {
   return {};
 }
 
-WideString CauseOfRollback() {
-  return u"Sie geh\u00f6rten zu einer Transaktion, die zur\u00fcckgenommen wurde";
+WideString CauseOfForeignWrite() {
+  return u"Eine Transaktion dieses Threads ist offen, zu der dieser Zugriff nicht geh\u00f6rt";
 }
 
 void Raise(const std::filesystem::path& Path, Action What, const WideString& Cause) {

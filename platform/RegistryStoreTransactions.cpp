@@ -124,15 +124,6 @@ std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, con
   return Shared;
 }
 
-// What a guest of a transaction that was rolled back learns at its release.
-std::exception_ptr RolledBack(const std::filesystem::path& Path) {
-  try {
-    Raise(Path, Action::Write, CauseOfRollback());
-  } catch (...) {
-    return std::current_exception();
-  }
-}
-
 }  // namespace
 
 Participant::Participant(std::filesystem::path APath, const Schema& ASchema)
@@ -196,6 +187,8 @@ Connection& Participant::ForWriting() {
   if (C.Writing()) {
     if (S.Owner == Writer) return C;
     if (OfRunningGroup(S.Owner)) {
+      // What a transaction rolls back would be gone after this accessor's release.
+      if (CurrentGroups().Transaction) Raise(C.Path(), Action::Write, CauseOfForeignWrite());
       S.AddGuest(Writer);
       return C;
     }
@@ -243,12 +236,13 @@ void EndGroup(std::uint64_t Group, bool Commit) {
   std::exception_ptr Failure;
   const std::uint64_t Unit = store::GroupUnit(Group);
   for (const auto& S : Ended) {
+    // A child that a fork made inside the group leaves its parent's connection alone.
+    if (!S->Conn.OfThisProcess()) continue;
     if (S->Snapshot == Group) S->EndSnapshot();
     if (S->Owner != Unit) continue;
     S->Owner = 0;
     if (!Commit) {
       S->Conn.Rollback();
-      if (!S->Guests.empty()) S->KeepForGuests(store::RolledBack(S->Conn.Path()));
       continue;
     }
     try {

@@ -15,9 +15,10 @@
 // transaction's group may roll back instead. A write by another unit first commits the open
 // transaction, and so makes what its unit wrote visible before its release, unless the
 // transaction is the running group's: then the writer, an accessor from before the group, writes
-// into it as a guest, since it can neither wait for it nor split it. A commit made on behalf of
-// a unit that fails, or a group's failed commit or rollback that took a guest's writes, is
-// raised by the release of that unit's accessor.
+// into it as a guest, since it can neither wait for it nor split it; into a transaction's, which
+// may be rolled back after the guest's release, it may not write at all. A commit made on behalf
+// of a unit that fails, or a group's failed commit that took a guest's writes, is raised by the
+// release of that unit's accessor.
 //
 // Reads run inside whatever transaction is open. A read outside one reads in a transaction of
 // its own, and so sees every commit made before it. A write group's first read takes the write

@@ -348,26 +348,30 @@ const NestedCase kNestedCases[] = {
 INSTANTIATE_TEST_SUITE_P(Table, NestedTransaction, ::testing::ValuesIn(kNestedCases),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
-// An accessor from before a transaction writes while it is open: its write goes into the
-// transaction, and when that is rolled back, its release says so.
-TEST_F(StoreGroup, AnOlderAccessorsWriteRolledBackWithATransactionIsRaisedByItsRelease) {
+// An accessor from before a transaction may not write while it is open, since a rollback would
+// take back what it reported written; its pending writes from before are committed, not rolled
+// back, and once the transaction has ended it writes as before.
+TEST_F(StoreGroup, AnOlderAccessorKeepsItsWritesAndMayNotWriteIntoATransaction) {
+  Accessor Host(Path);
+  Put(Host.Reg, u".t\\host", u"before");
   std::string Message;
-  try {
-    Accessor Host(Path);
-    {
-      const TRegistryTransaction Import;
-      Accessor A(Path);
-      Put(A.Reg, u".t\\import", u"import");
-      Put(Host.Reg, u".t\\host", u"host");
+  {
+    const TRegistryTransaction Import;
+    Accessor A(Path);
+    Put(A.Reg, u".t\\import", u"import");
+    try {
+      Host.Reg.WriteString(u"", u"during");
+    } catch (const ERegistryException& E) {
+      Message = U8(E.Message());
     }
-  } catch (const ERegistryException& E) {
-    Message = U8(E.Message());
   }
   EXPECT_EQ(Message, "Die \u00c4nderungen an der Registrierungsdatenbank '" + Path.string() +
-                         "' k\u00f6nnen nicht gespeichert werden: Sie geh\u00f6rten zu einer "
-                         "Transaktion, die zur\u00fcckgenommen wurde");
-  EXPECT_EQ(U8(Other.Read(u".t\\host")), "<missing>");
+                         "' k\u00f6nnen nicht gespeichert werden: Eine Transaktion dieses "
+                         "Threads ist offen, zu der dieser Zugriff nicht geh\u00f6rt");
+  EXPECT_EQ(U8(Other.Read(u".t\\host")), "before");
   EXPECT_EQ(U8(Other.Read(u".t\\import")), "<missing>");
+  Host.Reg.WriteString(u"", u"after");
+  EXPECT_EQ(U8(Host.Reg.ReadString(u"")), "after");
 }
 
 }  // namespace
