@@ -78,9 +78,9 @@ enum class TRegistryOperationKind {
 // commits its pending writes when it begins to read or write, a read operation reads in their
 // transaction while it is open; should it write while a write operation's transaction is open,
 // its writes are committed with the operation's (a failure then is raised by its release too,
-// if it is still alive). An operation begun inside a write
-// operation or a transaction belongs to the outer one; a write operation or a transaction begun
-// inside a read operation is one of its own.
+// if it is still alive). An operation begun inside a write operation or a transaction belongs
+// to the outer one; a write operation or a transaction begun inside a read operation is one of
+// its own.
 //
 // The destructor of a write operation raises ERegistryException when its commit fails, unless
 // it runs while another exception unwinds the stack: keep an operation as a local object.
