@@ -347,8 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DeletingAnotherKey", "[-HKEY_CLASSES_ROOT\\{ext}x]\r\n", 5},
         RefusedCase{"TheUsersHive", "[HKEY_CURRENT_USER\\Software\\Classes\\{ext}]\r\n", 5},
         RefusedCase{"TheMachinesHive", "[HKEY_LOCAL_MACHINE\\Software\\Classes\\{ext}]\r\n", 5},
-        RefusedCase{"TheSystemAssociation",
-                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations\\{ext}\\shell]\r\n", 5}),
+        RefusedCase{"AnotherSystemAssociation",
+                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations\\{ext}x\\shell]\r\n", 5},
+        RefusedCase{"AnExecutablesProgId", "[HKEY_CLASSES_ROOT\\exefile\\shell\\open]\r\n", 5},
+        RefusedCase{"TheSystemAssociationsRoot",
+                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations]\r\n\"a\"=\"x\"\r\n", 5},
+        // A ProgID that names another extension's key is no ProgID.
+        RefusedCase{"AProgIdThatIsAnExtension",
+                    "[HKEY_CLASSES_ROOT\\{ext}]\r\n@=\".exe\"\r\n"
+                    "[HKEY_CLASSES_ROOT\\.exe\\shell\\open\\command]\r\n@=\"x\"\r\n",
+                    7}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(ImportFixture, RefusesAnUnknownHeaderAndAWrongHeaderForTheEncoding) {
