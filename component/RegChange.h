@@ -43,4 +43,3 @@ class EMachineCopyRemains : public ERegistryException {
  public:
   using ERegistryException::ERegistryException;
 };
-

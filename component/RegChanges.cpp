@@ -115,8 +115,8 @@ bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey) {
   if (FDryRun) return false;
   AWriter.CloseKey();
   if (!AWriter.DeleteKey(AKey)) {
-    throw ERegistryException(u"Cannot delete the key \"" + RegRootName(AWriter.RootKey()) +
-                             u"\\" + AKey + u"\"");
+    throw ERegistryException(u"Cannot delete the key \"" + RegRootName(AWriter.RootKey()) + u"\\" +
+                             AKey + u"\"");
   }
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && KeyIn(HKEY_CLASSES_ROOT, AKey)) {
     RaiseRemains(u"The key", AKey, false);

@@ -36,8 +36,8 @@ class TRegChanges {
   // (and creates) it for a value. True when it wrote. A failed write raises
   // ERegistryException; a delete whose value or key still shows through the merged classes root
   // raises EMachineCopyRemains.
-  bool SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
-                TRegValue ANew, std::optional<TRegValue> AOld);
+  bool SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName, TRegValue ANew,
+                std::optional<TRegValue> AOld);
   bool DeleteValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
                    std::optional<TRegValue> AOld);
   bool DeleteKey(TRegistry& AWriter, const WideString& AKey);

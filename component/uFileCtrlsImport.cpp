@@ -228,8 +228,8 @@ class TImportPlan {
     for (std::size_t I = 0; I < ARoots.size(); ++I) {
       bool Nested = false;
       for (std::size_t J = 0; J < ARoots.size() && !Nested; ++J) {
-        Nested = J != I && InsideKey(ARoots[I], ARoots[J]) &&
-                 (!SameKey(ARoots[I], ARoots[J]) || J < I);
+        Nested =
+            J != I && InsideKey(ARoots[I], ARoots[J]) && (!SameKey(ARoots[I], ARoots[J]) || J < I);
       }
       if (!Nested) ReplaceKey(ARoots[I]);
     }

@@ -3,9 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
-#include <atomic>
 #include <string>
 
 #include "platform/Files.h"
@@ -83,10 +83,10 @@ TStagedFile::TStagedFile(const WideString& ANear, std::string_view Bytes, bool A
   static std::atomic<unsigned long> Counter{0};
   const std::string Near = WideToUtf8(ANear);
   for (int Try = 0; Try < 100; ++Try) {
-    const std::string Temp = Near + ".~" + DecimalOf(static_cast<unsigned long>(::getpid())) +
-                             "-" + DecimalOf(++Counter) + ".tmp";
-    const int Fd = ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                          APrivate ? 0600 : 0666);
+    const std::string Temp = Near + ".~" + DecimalOf(static_cast<unsigned long>(::getpid())) + "-" +
+                             DecimalOf(++Counter) + ".tmp";
+    const int Fd =
+        ::open(Temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, APrivate ? 0600 : 0666);
     if (Fd < 0 && errno == EEXIST) continue;
     if (Fd < 0) return;
     bool Ok = WriteAll(Fd, Bytes) && ::fsync(Fd) == 0;

@@ -68,8 +68,8 @@ TStagedFile::TStagedFile(const WideString& ANear, std::string_view Bytes, bool /
   if (!UsableName(ANear)) return;
   static LONG Counter = 0;
   for (int Try = 0; Try < 100; ++Try) {
-    const std::wstring Temp = ToWin(ANear) + L".~" + std::to_wstring(GetCurrentProcessId()) +
-                              L"-" + std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
+    const std::wstring Temp = ToWin(ANear) + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
     const HANDLE File = CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (File == INVALID_HANDLE_VALUE) {

@@ -94,7 +94,13 @@ namespace {
 void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines,
                   bool AKeys = false) {
   if (!Reg.OpenKeyReadOnly(Key)) return;
-  if (AKeys) Lines.push_back("[" + WideToUtf8(Key) + "]");
+  if (AKeys) {
+    // Appended, not "[" + ...: GCC 12 warns wrongly about the temporary's copy.
+    std::string Line(1, '[');
+    Line += WideToUtf8(Key);
+    Line += ']';
+    Lines.push_back(std::move(Line));
+  }
   TStringList Names;
   Reg.GetValueNames(Names);
   for (const WideString& Name : Names) {

@@ -91,7 +91,8 @@ TEST_F(Changes, ASaveRecordsEachValueWithItsFullPathTypeAndBytes) {
   const WideString Key = u"HKEY_CLASSES_ROOT\\" + ExtKey + u"\\shell\\open";
   const auto Sz = [](const std::string& Text) {
     TRegValue Value{1, {}};
-    for (const char C : Text) Value.Data.insert(Value.Data.end(), {static_cast<std::uint8_t>(C), 0});
+    for (const char C : Text)
+      Value.Data.insert(Value.Data.end(), {static_cast<std::uint8_t>(C), 0});
     Value.Data.insert(Value.Data.end(), {0, 0});
     return Value;
   };
@@ -175,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                   quorvane::test::PutString(T.ExtKey + u"\\shell\\old", u"", u"Old");
                 },
                 [](Changes& T) {
-                  T.Menu.ImportFromBytes(T.File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"gone\"=-\r\n@=\"Alias\"\r\n"
-                                                "[-HKEY_CLASSES_ROOT\\{ext}\\shell\\old]\r\n"
-                                                "[HKEY_CLASSES_ROOT\\{ext}\\shell\\new\\command]\r\n@=\"x.exe\"\r\n"));
+                  T.Menu.ImportFromBytes(
+                      T.File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"gone\"=-\r\n@=\"Alias\"\r\n"
+                             "[-HKEY_CLASSES_ROOT\\{ext}\\shell\\old]\r\n"
+                             "[HKEY_CLASSES_ROOT\\{ext}\\shell\\new\\command]\r\n@=\"x.exe\"\r\n"));
                 }},
         DryCase{"ImportReplace",
                 [](Changes& T) {
@@ -205,7 +207,8 @@ TEST_F(Changes, RemoveVerbDeletesExactlyTheVerbsKeyAfterABackupThatRestoresIt) {
 
   // Before minus the lines of the verb's subtree, nothing else.
   std::vector<std::string> Expected;
-  const std::string Gone = "[" + WideToUtf8(ExtKey) + "\\shell\\open";
+  std::string Gone(1, '[');
+  Gone += WideToUtf8(ExtKey) + "\\shell\\open";
   bool Inside = false;
   for (const std::string& Line : Before) {
     if (Line.front() == '[') {
@@ -220,7 +223,8 @@ TEST_F(Changes, RemoveVerbDeletesExactlyTheVerbsKeyAfterABackupThatRestoresIt) {
   EXPECT_EQ(Menu.Changes()[0].Key, u"HKEY_CLASSES_ROOT\\" + ExtKey + u"\\shell\\open");
 
   std::vector<std::filesystem::path> Backups;
-  for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
+  for (const auto& Entry :
+       std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
     if (Entry.path().extension() == ".reg") Backups.push_back(Entry.path());
   }
   ASSERT_EQ(Backups.size(), 1u);
@@ -270,10 +274,10 @@ TEST_F(Changes, TheUsersScopeDeletesTheUsersCopyAndLeavesTheMachinesAlone) {
   }
   const auto Machine = Keys(HKEY_LOCAL_MACHINE, kUserClasses + ExtKey);
   Menu.SetScope(TContextMenuScope::User);
-  Menu.ImportFromBytes(
-      File("[HKEY_CURRENT_USER\\Software\\Classes\\{ext}]\r\n\"gone\"=-\r\n"));
+  Menu.ImportFromBytes(File("[HKEY_CURRENT_USER\\Software\\Classes\\{ext}]\r\n\"gone\"=-\r\n"));
   EXPECT_TRUE(Menu.RemoveVerb(u"open"));
-  const std::string User = "[" + WideToUtf8(kUserClasses + ExtKey);
+  std::string User(1, '[');
+  User += WideToUtf8(kUserClasses + ExtKey);
   EXPECT_EQ(Keys(HKEY_CURRENT_USER, kUserClasses + ExtKey),
             (std::vector<std::string>{User + "]", User + "\\shell]"}));
   EXPECT_EQ(Keys(HKEY_LOCAL_MACHINE, kUserClasses + ExtKey), Machine);
@@ -362,8 +366,9 @@ TEST_F(MachineCopy, AnImportThatFailsAfterItsFirstWriteIsRolledBackWhole) {
   const auto Before = State();
   NoticeCount Notices;
   EXPECT_TRUE(MessageOf<EMachineCopyRemains>([&] {
-    Menu.ImportFromBytes(File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"w\"=\"1\"\r\n\"v\"=\"user\"\r\n"
-                              "\"v\"=-\r\n"));
+    Menu.ImportFromBytes(
+        File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"w\"=\"1\"\r\n\"v\"=\"user\"\r\n"
+             "\"v\"=-\r\n"));
   }));
   EXPECT_EQ(State(), Before);
   EXPECT_EQ(Notices.Count, 0);

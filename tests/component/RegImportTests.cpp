@@ -27,8 +27,8 @@
 
 namespace {
 
-using quorvane::test::PutString;
 using quorvane::test::PutRaw;
+using quorvane::test::PutString;
 using quorvane::test::TempFiles;
 
 std::string ReadFile(const std::filesystem::path& Path) {
@@ -87,7 +87,8 @@ class Import : public ::testing::Test {
 TEST_F(Import, AKeyDeeperThanTheRegistryAllowsIsRefusedBeforeTheFirstKeyIsWritten) {
   std::string Deep = "[HKEY_CLASSES_ROOT\\{ext}";
   for (int Level = 1; Level < 520; ++Level) Deep += "\\k";
-  const std::string Text = File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"a\"=\"x\"\r\n\r\n" + Deep + "]\r\n");
+  const std::string Text =
+      File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"a\"=\"x\"\r\n\r\n" + Deep + "]\r\n");
   const auto Message = MessageOf<EInvalidRegFile>([&] { Menu.ImportFromBytes(Text); });
   ASSERT_TRUE(Message.has_value());
   EXPECT_NE(WideToUtf8(*Message).find("line 6:"), std::string::npos) << WideToUtf8(*Message);
@@ -117,9 +118,8 @@ TEST_F(Import, TheHostNamesTheExtensionAndTheFileOnlyItsKeys) {
   TContextMenu Other(nullptr);
   Other.SetExt(ShortString(Store.UniqueName(u"other")));
   const auto Before = State();
-  const auto Message = MessageOf<EInvalidRegFile>([&] {
-    Other.ImportFromBytes(File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"a\"=\"x\"\r\n"));
-  });
+  const auto Message = MessageOf<EInvalidRegFile>(
+      [&] { Other.ImportFromBytes(File("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"a\"=\"x\"\r\n")); });
   ASSERT_TRUE(Message.has_value());
   EXPECT_NE(WideToUtf8(*Message).find("line 3:"), std::string::npos);
   EXPECT_EQ(State(), Before);
@@ -177,11 +177,10 @@ TEST_P(Replace, RestoresTheBackupExactlyWhereMergeKeepsWhatWasAdded) {
   EXPECT_EQ(State(), Before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Targets, Replace,
-    ::testing::Values(ReplaceCase{"Extension", TContextMenuTarget::Extension},
-                      ReplaceCase{"ProgId", TContextMenuTarget::Explorer}),
-    [](const auto& Info) { return std::string(Info.param.Label); });
+INSTANTIATE_TEST_SUITE_P(Targets, Replace,
+                         ::testing::Values(ReplaceCase{"Extension", TContextMenuTarget::Extension},
+                                           ReplaceCase{"ProgId", TContextMenuTarget::Explorer}),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(Import, ReplacingWithTheBackupOfAnExtensionWithoutKeysRemovesItsKeys) {
   Menu.SetBackupFolder(Files.Dir());
@@ -196,9 +195,9 @@ TEST_F(Import, ReplacingWithTheBackupOfAnExtensionWithoutKeysRemovesItsKeys) {
 TEST_F(Import, AnImportThatWroteTellsTheShellOnceAndOneThatChangedNothingNever) {
   int Notices = 0;
   auto Old = SetShellNotifyObserver([&Notices] { ++Notices; });
-  const std::string Text =
-      File("[HKEY_CLASSES_ROOT\\{ext}]\r\n@=\"A\"\r\n\"b\"=dword:00000001\r\n"
-           "[HKEY_CLASSES_ROOT\\{ext}\\shell\\open\\command]\r\n@=\"tool.exe\"\r\n");
+  const std::string Text = File(
+      "[HKEY_CLASSES_ROOT\\{ext}]\r\n@=\"A\"\r\n\"b\"=dword:00000001\r\n"
+      "[HKEY_CLASSES_ROOT\\{ext}\\shell\\open\\command]\r\n@=\"tool.exe\"\r\n");
   Menu.ImportFromBytes(Text);
   EXPECT_EQ(Notices, 1);
   EXPECT_EQ(Menu.Changes().size(), 3u);
@@ -218,7 +217,8 @@ TEST_F(Import, ABackupLeavesNoTemporaryFileBehind) {
   const WideString Second = WriteRegFileBackup(Menu);
   EXPECT_NE(First, Second);
   std::vector<std::string> Names;
-  for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
+  for (const auto& Entry :
+       std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
     Names.push_back(Entry.path().filename().string());
   }
   std::sort(Names.begin(), Names.end());
@@ -274,7 +274,8 @@ TEST_F(Import, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas) {
   EXPECT_EQ(ReadFile(Path), Old);
   // Nothing else is left in the folder: no part of the new file, no backup.
   std::size_t Count = 0;
-  for (const auto& Entry : std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
+  for (const auto& Entry :
+       std::filesystem::directory_iterator(std::filesystem::path(Files.Dir()))) {
     Count += Entry.path() == Path ? 0 : 1;
   }
   EXPECT_EQ(Count, 1u) << "only the fixture's icon file";
