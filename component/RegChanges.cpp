@@ -86,23 +86,25 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
 }
 
 bool TRegChanges::SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
-                           TRegValue ANew, std::optional<TRegValue> AOld) {
+                           TRegValue ANew, std::optional<TRegValue> AOld, std::size_t& AWrites) {
   Add(TRegChange::TKind::SetValue, AWriter, AKey, AName, std::move(AOld), ANew);
   if (FDryRun) return false;
   // A key that cannot be created is not checked here: the write that follows then fails.
   if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, true));
   AWriter.WriteRawData(AName, ANew.Type, ANew.Data.data(), ANew.Data.size());
+  ++AWrites;
   return true;
 }
 
 bool TRegChanges::DeleteValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
-                              std::optional<TRegValue> AOld) {
+                              std::optional<TRegValue> AOld, std::size_t& AWrites) {
   Add(TRegChange::TKind::DeleteValue, AWriter, AKey, AName, std::move(AOld), std::nullopt);
   if (FDryRun) return false;
   if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, false));
   if (!AWriter.DeleteValue(AName)) {
     throw ERegistryException(FormatRegMessage(SRegSetDataFailed, AName));
   }
+  ++AWrites;
   // The merged view removes the user's copy; the machine's may show through.
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && ValueIn(HKEY_CLASSES_ROOT, AKey, AName)) {
     RaiseRemains(ValueTitle(AName), AKey, false);
@@ -110,7 +112,7 @@ bool TRegChanges::DeleteValue(TRegistry& AWriter, const WideString& AKey, const 
   return true;
 }
 
-bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey) {
+bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey, std::size_t& AWrites) {
   Add(TRegChange::TKind::DeleteKey, AWriter, AKey, WideString(), std::nullopt, std::nullopt);
   if (FDryRun) return false;
   AWriter.CloseKey();
@@ -118,6 +120,7 @@ bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey) {
     throw ERegistryException(u"Cannot delete the key \"" + RegRootName(AWriter.RootKey()) + u"\\" +
                              AKey + u"\"");
   }
+  ++AWrites;
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && KeyIn(HKEY_CLASSES_ROOT, AKey)) {
     RaiseRemains(u"The key", AKey, false);
   }

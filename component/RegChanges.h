@@ -33,14 +33,15 @@ class TRegChanges {
 
   // Each one records the change, then, unless a dry run, makes it through AWriter, below its
   // root key; AKey is the key's path there. AWriter's open key must be AKey or none: it opens
-  // (and creates) it for a value. True when it wrote. A failed write raises
+  // (and creates) it for a value. Each write made counts in AWrites, for the shell notice,
+  // before anything can fail after it. True when it wrote. A failed write raises
   // ERegistryException; a delete whose value or key still shows through the merged classes root
   // raises EMachineCopyRemains.
   bool SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName, TRegValue ANew,
-                std::optional<TRegValue> AOld);
+                std::optional<TRegValue> AOld, std::size_t& AWrites);
   bool DeleteValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
-                   std::optional<TRegValue> AOld);
-  bool DeleteKey(TRegistry& AWriter, const WideString& AKey);
+                   std::optional<TRegValue> AOld, std::size_t& AWrites);
+  bool DeleteKey(TRegistry& AWriter, const WideString& AKey, std::size_t& AWrites);
 
   // Raises EMachineCopyRemains before a delete through the merged classes root that would leave
   // the machine's copy showing: where both parts hold the value (or the key). Reads only.

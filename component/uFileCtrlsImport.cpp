@@ -331,46 +331,49 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
   if (AMode == TRegImportMode::Replace) Plan.Replace(Keys, Paths, RegFileOwnKeys(Where));
 
   std::vector<WideString> WrittenKeys;
+  const auto NoteKey = [&](const WideString& AKey) {
+    const WideString Full = RootName + u"\\" + AKey;
+    if (WrittenKeys.empty() || WrittenKeys.back() != Full) WrittenKeys.push_back(Full);
+  };
+  // The step in progress, and the writes before it: a delete that fails its check has written.
+  const TStep* Current = nullptr;
+  std::size_t Before = 0;
   try {
     TRegistry Writer(KEY_READ | KEY_WRITE);
     Writer.SetRootKey(Where.RootKey);
     for (const TStep& Step : Plan.Steps()) {
       if (Writer.HasCurrentKey() && !SameKey(Writer.CurrentPath(), Step.Key)) Writer.CloseKey();
-      bool Wrote = false;
+      Current = &Step;
+      Before = Written;
       switch (Step.Kind) {
         case TStep::TKind::CreateKey:
           if (FDryRun) break;
           if (!Writer.OpenKey(Step.Key, true)) {
             RaiseKeyError(u"Cannot create the key", RootName + u"\\" + Step.Key);
           }
-          Wrote = true;
+          ++Written;
           break;
         case TStep::TKind::SetValue:
-          Wrote = Changes.SetValue(Writer, Step.Key, Step.Name, *Step.New, Step.Old);
+          Changes.SetValue(Writer, Step.Key, Step.Name, *Step.New, Step.Old, Written);
           break;
         case TStep::TKind::DeleteValue:
-          Wrote = Changes.DeleteValue(Writer, Step.Key, Step.Name, Step.Old);
+          Changes.DeleteValue(Writer, Step.Key, Step.Name, Step.Old, Written);
           break;
         case TStep::TKind::DeleteKey:
-          Wrote = Changes.DeleteKey(Writer, Step.Key);
+          Changes.DeleteKey(Writer, Step.Key, Written);
           break;
       }
-      if (!Wrote) continue;
-      ++Written;
-      const WideString Full = RootName + u"\\" + Step.Key;
-      if (WrittenKeys.empty() || WrittenKeys.back() != Full) WrittenKeys.push_back(Full);
+      if (Written != Before) NoteKey(Step.Key);
     }
   } catch (const EMachineCopyRemains& E) {
-    if (Transaction.CanRollBack() || WrittenKeys.empty()) {
-      Written = 0;
-      throw;
-    }
+    if (Transaction.CanRollBack()) Written = 0;
+    if (Current && Written != Before) NoteKey(Current->Key);
+    if (Transaction.CanRollBack() || WrittenKeys.empty()) throw;
     throw EMachineCopyRemains(E.Message() + AlreadyWritten(WrittenKeys));
   } catch (const Exception& E) {
-    if (Transaction.CanRollBack() || WrittenKeys.empty()) {
-      Written = 0;
-      throw;
-    }
+    if (Transaction.CanRollBack()) Written = 0;
+    if (Current && Written != Before) NoteKey(Current->Key);
+    if (Transaction.CanRollBack() || WrittenKeys.empty()) throw;
     throw ERegistryException(E.Message() + AlreadyWritten(WrittenKeys));
   }
   Transaction.Commit();
@@ -406,6 +409,6 @@ bool TContextMenu::RemoveVerb(const WideString& AName) {
   TRegChanges Changes(FDryRun, FChanges);
   TRegistry Writer(KEY_ALL_ACCESS);
   Writer.SetRootKey(Where.RootKey);
-  if (Changes.DeleteKey(Writer, Key)) ++FWrites;
+  Changes.DeleteKey(Writer, Key, FWrites);
   return true;
 }

@@ -310,7 +310,11 @@ TEST_F(MachineCopy, ASaveThatTurnsAnOptionOffWhereTheMachineHasItTooRaises) {
   ASSERT_EQ(Menu.Items().Count(), 1);
   ASSERT_TRUE(Menu.Items()[0]->Extended());
   Menu.Items()[0]->SetExtended(false);
-  ExpectNamed(MessageOf<EMachineCopyRemains>([&] { Menu.SaveToRegistry(); }), "\"Extended\"");
+  {
+    NoticeCount Notices;
+    ExpectNamed(MessageOf<EMachineCopyRemains>([&] { Menu.SaveToRegistry(); }), "\"Extended\"");
+    EXPECT_EQ(Notices.Count, 1);
+  }
   // And in the machine's scope the same save removes it.
   Menu.SetScope(TContextMenuScope::Machine);
   Menu.LoadFromRegistry();
@@ -342,7 +346,13 @@ TEST_F(MachineCopy, AnImportThatWouldDeleteTheUsersCopyOnlyIsRefusedBeforeItWrit
 
 TEST_F(MachineCopy, RemoveVerbWhereTheMachineHasTheVerbTooRaises) {
   PlantBoth();
-  ExpectNamed(MessageOf<EMachineCopyRemains>([&] { Menu.RemoveVerb(u"open"); }), "shell\\open");
+  {
+    // The user's copy is gone: the shell is told, although the verb still shows.
+    NoticeCount Notices;
+    ExpectNamed(MessageOf<EMachineCopyRemains>([&] { Menu.RemoveVerb(u"open"); }),
+                "shell\\open");
+    EXPECT_EQ(Notices.Count, 1);
+  }
   Menu.SetScope(TContextMenuScope::Machine);
   EXPECT_TRUE(Menu.RemoveVerb(u"open"));
   Menu.SetScope(TContextMenuScope::Classes);
