@@ -250,7 +250,9 @@ TEST_F(Changes, RemoveVerbOfAMissingVerbIsFalseAndWritesNothing) {
 
 TEST_F(Changes, RemoveVerbWorksInTheComponentsScopeAndTarget) {
   const WideString ProgId = Store.UniqueName(u"prog");
-  PutStringIn(HKEY_CURRENT_USER, kUserClasses + ExtKey, u"", ProgId);
+  // Named and registered where the classes root shows it to Explorer, on every registry.
+  quorvane::test::PutString(ExtKey, u"", ProgId);
+  quorvane::test::PutKey(ProgId);
   PlantIn(HKEY_CURRENT_USER, kUserClasses + ProgId, {u"open", u"Open", u"", u"tool.exe", true});
   PlantIn(HKEY_CURRENT_USER, kUserClasses + ExtKey, {u"open", u"Own", u"", u"own.exe", true});
   Menu.SetScope(TContextMenuScope::User);
