@@ -256,8 +256,15 @@ class TContextMenu : public TComponent {
   [[nodiscard]] std::string ExportToBytes();
   // Replaces the file; raises ERegFileError naming it when it cannot be written.
   void ExportToFile(const WideString& AFileName);
-  // Reads such a file (or REGEDIT4, UTF-8) back into the registry, into the current Ext,
-  // Scope and Target (see uFileCtrlsRegFile.cpp for the rules).
+  // Reads such a file (or REGEDIT4, UTF-8) back into the registry, into the current Ext, Scope
+  // and Target. The whole file is checked before the first write: a key that is not the
+  // extension's (its key, its SystemFileAssociations key, the ProgID its key names in the
+  // registry or in the file, what an export writes), one the registry cannot hold, an unknown
+  // header or a malformed line raises EInvalidRegFile naming its line, and a delete that would
+  // leave the machine's copy showing through the classes root raises EMachineCopyRemains;
+  // nothing is written. Replace also removes what the file lacks below its keys and the
+  // export's. On the store one transaction; on Windows a failure part way names the keys
+  // written. Tells the shell once when it wrote.
   void ImportFromBytes(std::string_view ABytes, TRegImportMode AMode = TRegImportMode::Merge);
   void ImportFromFile(const WideString& AFileName,
                       TRegImportMode AMode = TRegImportMode::Merge);

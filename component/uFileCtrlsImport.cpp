@@ -286,6 +286,8 @@ WideString AlreadyWritten(const std::vector<WideString>& AKeys) {
 }  // namespace
 
 void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode) {
+  // A file refused before the first write changed nothing.
+  FChanges.clear();
   const std::vector<TRegFileKey> Keys = ParseRegFile(ABytes);
   const TContextMenuPlace Where = Place();
   const WideString RootName = RegRootName(Where.RootKey);
