@@ -4,6 +4,7 @@
 // run, and checks that a delete through the merged classes root took effect.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -73,4 +74,24 @@ class TShellNotice {
  private:
   const std::size_t& FWrites;
   std::size_t FBefore;
+};
+
+// Keeps a copy of AValue and puts it back at the end of a dry run, so that what an operation
+// learns as it goes (what a save takes the registry to hold after its writes) is left as it was
+// when nothing was written.
+template <class T>
+class TDryRunKeep {
+ public:
+  TDryRunKeep(T& AValue, bool ADryRun) : FValue(AValue) {
+    if (ADryRun) FCopy = std::make_unique<T>(AValue);
+  }
+  TDryRunKeep(const TDryRunKeep&) = delete;
+  TDryRunKeep& operator=(const TDryRunKeep&) = delete;
+  ~TDryRunKeep() {
+    if (FCopy) FValue = std::move(*FCopy);
+  }
+
+ private:
+  T& FValue;
+  std::unique_ptr<T> FCopy;
 };

@@ -576,6 +576,7 @@ void TContextMenu::SaveToRegistry() {
   const TRegistryOperation Operation;
   // Before the first write: a save whose backup fails writes nothing. A dry run only records.
   const TRegChanges Changes(FDryRun, FChanges);
+  const TDryRunKeep<TKnownValues> Known(*FKnown, FDryRun);
   if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);

@@ -192,6 +192,22 @@ INSTANTIATE_TEST_SUITE_P(
                 }}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
+// The save after a dry one, with nothing loaded in between, still writes the user's edits.
+TEST_F(Changes, ADrySaveLeavesTheNextSaveToWriteEverything) {
+  quorvane::test::Plant(ExtKey, {u"open", u"Old", u"", u"tool.exe", true});
+  Menu.LoadFromRegistry();
+  Menu.Items()[0]->SetCaption(ShortString(u"New"));
+  Menu.Items()[0]->SetExtended(true);
+  Menu.SetDryRun(true);
+  Menu.SaveToRegistry();
+  const std::vector<TRegChange> Dry = Menu.Changes();
+  Menu.SetDryRun(false);
+  Menu.SaveToRegistry();
+  EXPECT_EQ(Menu.Changes(), Dry);
+  EXPECT_EQ(quorvane::test::GetString(ExtKey + u"\\shell\\open", u""), WideString(u"New"));
+  EXPECT_TRUE(quorvane::test::GetString(ExtKey + u"\\shell\\open", u"Extended"));
+}
+
 // --- RemoveVerb ------------------------------------------------------------------------------
 
 TEST_F(Changes, RemoveVerbDeletesExactlyTheVerbsKeyAfterABackupThatRestoresIt) {
