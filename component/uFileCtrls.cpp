@@ -542,7 +542,8 @@ void TContextMenu::LoadFromRegistry() {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
-      const auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      const auto CaptionRead =
+          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(kExtendedValue);
       Options.Disabled = Has(kDisabledValue);
@@ -595,9 +596,9 @@ void TContextMenu::SaveToRegistry() {
     // part's ProgID in the merged view: it is written only over a value of its own.
     const bool InPart = FScope != TContextMenuScope::Classes;
     if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
-      Ext.Text(
-          kDefaultValue, FKnown->Alias, KnownText(FAlias),
-          [this](const WideString& Text) { return ShortString(Text) == FAlias; }, FAlias.ToWide());
+      Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
+               [this](const WideString& Text) { return ShortString(Text) == FAlias; },
+               FAlias.ToWide());
     }
   }
   {
@@ -605,9 +606,8 @@ void TContextMenu::SaveToRegistry() {
     const std::string Verb = KnownText(FDefaultVerb);
     // Written only when changed from what the load read, or set by a host that never loaded.
     if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
-      Shell.Text(
-          kDefaultValue, FKnown->DefaultVerb, Verb,
-          [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
+                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
     }
   }
 
@@ -654,12 +654,11 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   {
     TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
-    Entry.Text(
-        kDefaultValue, Known.Caption, KnownText(ACaption),
-        [&](const WideString& Text) { return ShortString(Text) == ACaption; }, ACaption.ToWide());
-    Entry.Text(
-        kIconValue, Known.Icon, KnownText(AIcon),
-        [&](const WideString& Text) { return Text == AIcon; }, AIcon);
+    Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
+               [&](const WideString& Text) { return ShortString(Text) == ACaption; },
+               ACaption.ToWide());
+    Entry.Text(kIconValue, Known.Icon, KnownText(AIcon),
+               [&](const WideString& Text) { return Text == AIcon; }, AIcon);
     Entry.Flag(kExtendedValue, Known.Extended, Extended);
     Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
     Entry.Position(Known.Position, Position);
@@ -667,9 +666,9 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   {
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
                         FWrites);
-    CommandKey.Text(
-        kDefaultValue, Known.Command, KnownText(ACommand),
-        [&](const WideString& Text) { return AnsiString(Text) == ACommand; }, ACommand.ToWide());
+    CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
+                    [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
+                    ACommand.ToWide());
   }
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);
