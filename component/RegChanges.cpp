@@ -1,6 +1,11 @@
 #include "component/RegChanges.h"
 
+#include <exception>
 #include <utility>
+
+#ifndef _WIN32
+#include "component/DesktopProjection.h"
+#endif
 
 #include "platform/Shell.h"
 
@@ -144,9 +149,13 @@ void TRegChanges::CheckDeleteKey(TRootKey ARoot, const WideString& AKey) {
   }
 }
 
-TShellNotice::TShellNotice(const std::size_t& AWrites) noexcept
-    : FWrites(AWrites), FBefore(AWrites) {}
+TShellNotice::TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
+    : FWrites(AWrites), FBefore(AWrites), FExt(AExt), FUncaught(std::uncaught_exceptions()) {}
 
-TShellNotice::~TShellNotice() {
-  if (FWrites != FBefore) NotifyAssociationsChanged();
+TShellNotice::~TShellNotice() noexcept(false) {
+  if (FWrites == FBefore) return;
+  NotifyAssociationsChanged();
+#ifndef _WIN32
+  ProjectDesktopAfterWrite(FExt.ToWide(), std::uncaught_exceptions() > FUncaught);
+#endif
 }

@@ -62,18 +62,23 @@ class TRegChanges {
 };
 
 // Tells the shell at the end of an operation that wrote anything, after its accessors are
-// released (declare it before them), also when the operation fails after a write. A dry run
+// released and its operation committed (declare it before them), also when the operation fails
+// after a write. Off Windows the desktop's menus follow (DesktopProjection.h); a projection that
+// fails raises EDesktopProjection then, unless the operation is failing already. A dry run
 // counts no writes, and so tells nothing.
 class TShellNotice {
  public:
-  explicit TShellNotice(const std::size_t& AWrites) noexcept;
+  // AExt: the extension as the operation began.
+  TShellNotice(const std::size_t& AWrites, const ShortString& AExt);
   TShellNotice(const TShellNotice&) = delete;
   TShellNotice& operator=(const TShellNotice&) = delete;
-  ~TShellNotice();
+  ~TShellNotice() noexcept(false);
 
  private:
   const std::size_t& FWrites;
   std::size_t FBefore;
+  const ShortString FExt;
+  int FUncaught;
 };
 
 // Keeps a copy of AValue and puts it back at the end of a dry run, so that what an operation

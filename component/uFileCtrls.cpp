@@ -13,6 +13,12 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#ifndef _WIN32
+#include <exception>
+
+#include "component/DesktopProjection.h"
+#endif
+
 namespace {
 
 constexpr char16_t kIconValue[] = u"icon";
@@ -573,6 +579,7 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
+  const TShellNotice Notice(FWrites, FExt);
   // The save and what its OnCreateEntry handlers write commit whole, when it returns.
   const TRegistryOperation Operation;
   // Before the first write: a save whose backup fails writes nothing. A dry run only records.
@@ -581,7 +588,6 @@ void TContextMenu::SaveToRegistry() {
   if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);
-  const TShellNotice Notice(FWrites);
   TRegistry Reg;
   Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_WRITE);
@@ -633,7 +639,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     // Called outside a save: a place, a reader and a notice of its own.
     const TContextMenuPlace Own = Place();
     const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
-    const TShellNotice Notice(FWrites);
+    const TShellNotice Notice(FWrites, FExt);
     TRegistry Stored(KEY_READ);
     Stored.SetRootKey(Own.RootKey);
     const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);

@@ -324,7 +324,7 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
   // Counted apart, and told to the shell after the transaction ended: a transaction rolled
   // back wrote nothing.
   std::size_t Written = 0;
-  const TShellNotice Notice(Written);
+  const TShellNotice Notice(Written, FExt);
   TRegistryTransaction Transaction;
   TRegChanges Changes(FDryRun, FChanges);
   TPlannedView View(Where.RootKey);
@@ -407,7 +407,7 @@ bool TContextMenu::RemoveVerb(const WideString& AName) {
     }
   }
   if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
-  const TShellNotice Notice(FWrites);
+  const TShellNotice Notice(FWrites, FExt);
   TRegChanges Changes(FDryRun, FChanges);
   TRegistry Writer(KEY_ALL_ACCESS);
   Writer.SetRootKey(Where.RootKey);
