@@ -15,16 +15,6 @@
 #include "platform/Files.h"
 #include "platform/Registry.h"
 
-// TEMPORARY until the platform's transaction lands on main.
-class TRegistryTransaction {
- public:
-  void Commit() {}
-  [[nodiscard]] bool CanRollBack() const noexcept { return false; }
-
- private:
-  TRegistryOperation FOperation;
-};
-
 namespace {
 
 [[noreturn]] void RaiseKeyError(const char16_t* What, const WideString& Path) {
