@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "component/RegChanges.h"
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
@@ -190,27 +191,27 @@ class TKeySave {
   }
 
  private:
-  void Open() {
-    if (FWriter.HasCurrentKey()) return;
-    // A key that cannot be created is not checked here: the write that follows then fails.
-    static_cast<void>(FWriter.OpenKey(FKey, true));
+  // The value as stored, for the record of the change.
+  std::optional<TRegValue> Old(const WideString& Name) {
+    TRegValue Value;
+    if (!FExists || !FReader.ReadRawData(Name, Value.Type, Value.Data)) return std::nullopt;
+    return Value;
   }
+  // Through the operation's changes, which open the writer's key at the first write; a dry
+  // run writes nothing and counts nothing.
   void Write(const WideString& Name, const WideString& Value, bool Expand) {
-    Open();
-    if (Expand) {
-      FWriter.WriteExpandString(Name, Value);
-    } else {
-      FWriter.WriteString(Name, Value);
+    TRegValue New;
+    New.Type =
+        static_cast<std::uint32_t>(Expand ? TRegDataType::ExpandString : TRegDataType::String);
+    for (const char16_t C : Value) {
+      New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
+      New.Data.push_back(static_cast<std::uint8_t>(C >> 8));
     }
-    ++FWrites;
+    New.Data.insert(New.Data.end(), 2, 0);
+    TRegChanges::Current().SetValue(FWriter, FKey, Name, std::move(New), Old(Name), FWrites);
   }
   void Delete(const WideString& Name) {
-    Open();
-    if (!FWriter.DeleteValue(Name)) RaiseRegError(SRegSetDataFailed, Name);
-    ++FWrites;
-  }
-  [[noreturn]] static void RaiseRegError(const char16_t* Format, const WideString& Name) {
-    throw ERegistryException(FormatRegMessage(Format, Name));
+    TRegChanges::Current().DeleteValue(FWriter, FKey, Name, Old(Name), FWrites);
   }
 
   TRegistry& FReader;
@@ -218,34 +219,6 @@ class TKeySave {
   WideString FKey;
   bool FExists = false;
   std::size_t& FWrites;
-};
-
-// Tells the shell at the end of a save that wrote anything, after its accessors are released
-// and its operation committed (declare it before them), also when the save fails after a write.
-// Off Windows the desktop's menus follow (DesktopProjection.h); a projection that fails raises
-// EDesktopProjection then, unless the save is failing already.
-class TShellNotice {
- public:
-  TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
-      : FWrites(AWrites), FBefore(AWrites), FExt(AExt) {}
-  TShellNotice(const TShellNotice&) = delete;
-  TShellNotice& operator=(const TShellNotice&) = delete;
-  ~TShellNotice() noexcept(false) {
-    if (FWrites == FBefore) return;
-    NotifyAssociationsChanged();
-#ifndef _WIN32
-    ProjectDesktopAfterWrite(FExt.ToWide(), std::uncaught_exceptions() > FUncaught);
-#endif
-  }
-
- private:
-  const std::size_t& FWrites;
-  std::size_t FBefore;
-  // The extension as the save began.
-  const ShortString FExt;
-#ifndef _WIN32
-  int FUncaught = std::uncaught_exceptions();
-#endif
 };
 
 // Restores a pointer to what it was, also when the operation fails.
@@ -609,8 +582,10 @@ void TContextMenu::SaveToRegistry() {
   const TShellNotice Notice(FWrites, FExt);
   // The save and what its OnCreateEntry handlers write commit whole, when it returns.
   const TRegistryOperation Operation;
-  // Before the first write: a save whose backup fails writes nothing.
-  if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
+  // Before the first write: a save whose backup fails writes nothing. A dry run only records.
+  const TRegChanges Changes(FDryRun, FChanges);
+  const TDryRunKeep<TKnownValues> Known(*FKnown, FDryRun);
+  if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);
   TRegistry Reg;

@@ -8,7 +8,9 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "component/RegChange.h"
 #include "component/uBase.h"
 #include "platform/Classes.h"
 #include "platform/SysUtils.h"
@@ -257,11 +259,32 @@ class TContextMenu : public TComponent {
   [[nodiscard]] std::string ExportToBytes();
   // Replaces the file; raises ERegFileError naming it when it cannot be written.
   void ExportToFile(const WideString& AFileName);
-  // Reads such a file (or REGEDIT4, UTF-8) back into the registry. The whole file is checked
-  // before the first write; anything outside the keys an export writes, an unknown header or
-  // a malformed line raises EInvalidRegFile naming its line, and nothing is written.
-  void ImportFromBytes(std::string_view ABytes);
-  void ImportFromFile(const WideString& AFileName);
+  // Reads such a file (or REGEDIT4, UTF-8) back into the registry, into the current Ext, Scope
+  // and Target. The whole file is checked before the first write: a key that is not the
+  // extension's (its key, its SystemFileAssociations key, the ProgID its key names in the
+  // registry or in the file, what an export writes), one the registry cannot hold, an unknown
+  // header or a malformed line raises EInvalidRegFile naming its line, and a delete that would
+  // leave the machine's copy showing through the classes root raises EMachineCopyRemains;
+  // nothing is written. Replace also removes what the file lacks below its keys and the
+  // export's. On the store one transaction; on Windows a failure part way names the keys
+  // written. Tells the shell once when it wrote.
+  void ImportFromBytes(std::string_view ABytes, TRegImportMode AMode = TRegImportMode::Merge);
+  void ImportFromFile(const WideString& AFileName,
+                      TRegImportMode AMode = TRegImportMode::Merge);
+
+  // Deletes the verb's key (below the verbs key's shell key, in the current Scope and Target)
+  // with its whole subtree, after a backup when BackupFolder is set, and tells the shell once;
+  // nothing else, the entries included. False, with nothing written and no backup, when there
+  // is no such key. A name that is empty or has a backslash raises EInvalidItemName.
+  bool RemoveVerb(const WideString& AName);
+  // A dry run (default off): a save, a RemoveVerb and an import check and read as always, then
+  // write nothing at all (no key, no backup, no shell notice) and only record what they would
+  // change.
+  [[nodiscard]] bool DryRun() const noexcept { return FDryRun; }
+  void SetDryRun(bool Value) noexcept { FDryRun = Value; }
+  // The changes of the last save, RemoveVerb or import, in their order: made, or in a dry run
+  // those it would make. Also what a failed one made before it failed.
+  [[nodiscard]] const std::vector<TRegChange>& Changes() const noexcept { return FChanges; }
 
  protected:
   void CreateMenuItem(const WideString& AName, const ShortString& ACaption,
@@ -301,4 +324,7 @@ class TContextMenu : public TComponent {
   std::size_t FWrites = 0;
   // The entry whose options the next CreateRegistryEntry of a save writes.
   const TContextMenuItem* FSavedOptions = nullptr;
+
+  bool FDryRun = false;
+  std::vector<TRegChange> FChanges;
 };

@@ -91,8 +91,16 @@ TStringList SubKeys(const WideString& Key) {
 
 namespace {
 
-void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
+void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines,
+                  bool AKeys = false) {
   if (!Reg.OpenKeyReadOnly(Key)) return;
+  if (AKeys) {
+    // Appended, not "[" + ...: GCC 12 warns wrongly about the temporary's copy.
+    std::string Line(1, '[');
+    Line += WideToUtf8(Key);
+    Line += ']';
+    Lines.push_back(std::move(Line));
+  }
   TStringList Names;
   Reg.GetValueNames(Names);
   for (const WideString& Name : Names) {
@@ -108,7 +116,7 @@ void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string
   }
   TStringList SubKeyNames;
   Reg.GetKeyNames(SubKeyNames);
-  for (const WideString& Sub : SubKeyNames) SnapshotInto(Reg, Key + u"\\" + Sub, Lines);
+  for (const WideString& Sub : SubKeyNames) SnapshotInto(Reg, Key + u"\\" + Sub, Lines, AKeys);
 }
 
 }  // namespace
@@ -122,6 +130,14 @@ std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key) {
   Reg.SetRootKey(Root);
   std::vector<std::string> Lines;
   SnapshotInto(Reg, Key, Lines);
+  return Lines;
+}
+
+std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key) {
+  TRegistry Reg(KEY_READ);
+  Reg.SetRootKey(Root);
+  std::vector<std::string> Lines;
+  SnapshotInto(Reg, Key, Lines, true);
   return Lines;
 }
 

@@ -87,6 +87,8 @@ void PlantIn(TRootKey Root, const WideString& ExtKey, const PlantedEntry& Entry)
 [[nodiscard]] std::optional<WideString> GetStringIn(TRootKey Root, const WideString& Key,
                                                     const WideString& Name);
 [[nodiscard]] std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key);
+// The same with a line for each key too ("[path]"), so that an empty key counts.
+[[nodiscard]] std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key);
 
 [[nodiscard]] inline WideString W(const std::string& Ascii) {
   return WideString(Ascii.begin(), Ascii.end());
