@@ -48,6 +48,12 @@ TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
   return {};
 }
 
+Exception NoVerb(TContextMenu& Menu, const WideString& Name) {
+  const TContextMenuPlace Where = Menu.Place();
+  return Exception(u"No verb \"" + Name + u"\" in " +
+                   Utf8ToWide(JsonKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell)));
+}
+
 }  // namespace
 
 ShortString ExtOf(const std::string& AExt) {
@@ -56,8 +62,8 @@ ShortString ExtOf(const std::string& AExt) {
   return ShortString(Utf8ToWide(Ext));
 }
 
-void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName,
-             const TVerbChange& AChange) {
+TChanges SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName,
+                 const TVerbChange& AChange) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
   Menu.LoadFromRegistry();
@@ -76,22 +82,27 @@ void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& A
   if (AChange.Extended) Item->SetExtended(*AChange.Extended);
   if (AChange.Position) Item->SetPosition(*AChange.Position);
   Menu.SaveToRegistry();
+  return Menu.Changes();
 }
 
-void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::string& AName,
-                     bool ADisabled) {
+TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
+                         const std::string& AName, bool ADisabled) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
   Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
   TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
-  if (!Item) {
-    const TContextMenuPlace Where = Menu.Place();
-    throw Exception(u"No verb \"" + Name + u"\" in " +
-                    Utf8ToWide(JsonKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell)));
-  }
+  if (!Item) throw NoVerb(Menu, Name);
   Item->SetDisabled(ADisabled);
   Menu.SaveToRegistry();
+  return Menu.Changes();
+}
+
+TChanges RemoveVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName) {
+  TMenu M(AExt, APlace);
+  const WideString Name = Wide(AName);
+  if (!M.Menu.RemoveVerb(Name)) throw NoVerb(M.Menu, Name);
+  return M.Menu.Changes();
 }
 
 std::string ExportVerbs(const std::string& AExt, const TPlace& APlace) {
@@ -115,36 +126,40 @@ std::string ExportVerbs(const std::string& AExt, const TPlace& APlace) {
 
 void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile) {
   const std::string Bytes = ExportVerbs(AExt, APlace);
-  if (WriteWholeFile(Wide(AFile), Bytes, false) != TFileWriteResult::Written) {
+  // The old file stays as it was until the new one is complete.
+  TStagedFile Staged(Wide(AFile), Bytes, false);
+  if (!Staged.Written() || !Staged.Replace(Wide(AFile))) {
     throw ERegFileError(u"Cannot write the file \"" + Wide(AFile) + u"\"");
   }
 }
 
-void ImportVerbs(const std::string& AExt, std::string_view ABytes,
-                 std::optional<TContextMenuScope> AScope,
-                 std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder) {
+TChanges ImportVerbs(const std::string& AExt, std::string_view ABytes,
+                     std::optional<TContextMenuScope> AScope,
+                     std::optional<TContextMenuTarget> ATarget, const TPlace& AOptions,
+                     TRegImportMode AMode) {
   // The component's own reading of the file, only to learn whose keys it holds; the import
   // reads and checks it again, whole, before its first write.
   const TFilePlace File = PlaceOfKeys(ParseRegFile(ABytes));
-  TPlace Place;
-  Place.Scope = AScope.value_or(File.Scope.value_or(TContextMenuScope::User));
-  Place.Target = ATarget.value_or(File.System ? TContextMenuTarget::System
-                                              : TContextMenuTarget::Explorer);
-  Place.BackupFolder = ABackupFolder;
+  TPlace Place = AOptions;
+  Place.Scope = AScope.value_or(File.Scope.value_or(kWriteScope));
+  Place.Target = ATarget.value_or(File.System ? TContextMenuTarget::System : kWriteTarget);
   TMenu M(AExt, Place);
-  if (!ABackupFolder.empty()) static_cast<void>(WriteRegFileBackup(M.Menu));
-  M.Menu.ImportFromBytes(ABytes);
+  if (!Place.BackupFolder.empty() && !Place.DryRun) {
+    static_cast<void>(WriteRegFileBackup(M.Menu));
+  }
+  M.Menu.ImportFromBytes(ABytes, AMode);
+  return M.Menu.Changes();
 }
 
-void ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,
-                         std::optional<TContextMenuScope> AScope,
-                         std::optional<TContextMenuTarget> ATarget,
-                         const std::string& ABackupFolder) {
+TChanges ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,
+                             std::optional<TContextMenuScope> AScope,
+                             std::optional<TContextMenuTarget> ATarget, const TPlace& AOptions,
+                             TRegImportMode AMode) {
   std::string Bytes;
   if (!ReadWholeFile(Wide(AFile), Bytes)) {
     throw ERegFileError(u"Cannot read the file \"" + Wide(AFile) + u"\"");
   }
-  ImportVerbs(AExt, Bytes, AScope, ATarget, ABackupFolder);
+  return ImportVerbs(AExt, Bytes, AScope, ATarget, AOptions, AMode);
 }
 
 }  // namespace shellverbs

@@ -61,7 +61,9 @@ constexpr char kImportHelp[] =
     "go to EXT's keys: in the scope of the file's first key, and to the system target when "
     "that key is below SystemFileAssociations, else to the key Explorer reads; --scope and "
     "--target take their place. The whole file is checked before the first write: a key that "
-    "is not one of EXT's keys there, an unknown header or a malformed line writes nothing.";
+    "is not one of EXT's keys there, an unknown header or a malformed line writes nothing. "
+    "Without --replace the file's values are added or replaced and what it lacks stays; with "
+    "it the keys end up exactly as the file holds them, which restores a backup.";
 
 struct TCommon {
   std::string Scope;
@@ -122,8 +124,11 @@ int RunCommand(int Argc, const char* const* Argv) {
                                         WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
   const std::string Footer(
       "EXT is an extension such as pas (a leading dot is accepted), or * for all files.\n"
-      "Exit codes: 0 done, 1 the registry or a check refused (the message on standard error), "
-      "2 a usage error.\nRun shellverbs COMMAND --help for each command.");
+      "The commands that write print one line for each value they set or delete and each key "
+      "they delete (-q: none); --dry-run prints them as \"would ...\" and writes nothing.\n"
+      "Exit codes: 0 done, 1 the registry or a check refused, or output could not be written "
+      "(the message on standard error), 2 a usage error.\nRun shellverbs COMMAND --help for "
+      "each command.");
   App.footer(Footer);
   const auto Explained = [&Footer](CLI::App* Command, const char* Text) {
     Command->footer(std::string(Text) + "\n\n" + Footer);
@@ -172,7 +177,13 @@ int RunCommand(int Argc, const char* const* Argv) {
   CLI::App* Disable = App.add_subcommand("disable", "Hide the verb (its LegacyDisable value).");
   CLI::App* Enable =
       App.add_subcommand("enable", "Show the verb again (remove its LegacyDisable value).");
-  for (CLI::App* Toggle : {Disable, Enable}) {
+  CLI::App* Remove = Explained(
+      App.add_subcommand("remove", "Delete the verb VERB of EXT with its subkeys"),
+      "The verb's key below the shell key (found without regard to letter case) and everything "
+      "below it, nothing else; a verb that is not there is refused. For the current user in "
+      "the key Explorer reads unless --scope or --target says otherwise: what an uninstaller "
+      "needs.");
+  for (CLI::App* Toggle : {Disable, Enable, Remove}) {
     Toggle->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
     Toggle->add_option("VERB", Verb, "the verb's key name")->required();
     AddScope(*Toggle, Common, "user");
@@ -197,10 +208,18 @@ int RunCommand(int Argc, const char* const* Argv) {
   Import->add_option("FILE", File, "the .reg file to read, - for standard input")->required();
   AddScope(*Import, Common, "the file's");
   AddTarget(*Import, Common, "the file's");
+  bool Replace = false;
+  Import->add_flag("--replace", Replace,
+                   "leave the keys exactly as the file holds them: what it lacks below them is "
+                   "deleted (to restore a backup)");
 
-  for (CLI::App* Writer : {Set, Disable, Enable, Import}) {
+  bool DryRun = false, Quiet = false;
+  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Import}) {
     Writer->add_option("--backup-folder", BackupFolder,
                        "first export the keys the command writes into a new .reg file there");
+    Writer->add_flag("--dry-run", DryRun,
+                     "write nothing (no backup either); print each write it would make");
+    Writer->add_flag("-q,--quiet", Quiet, "print nothing of the writes made");
   }
 
 #ifndef _WIN32
@@ -230,8 +249,9 @@ int RunCommand(int Argc, const char* const* Argv) {
   }
 
 #ifndef _WIN32
-  // A command that reads the registry leaves a missing store missing: it reads as empty.
-  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed()) {
+  // A command that reads the registry, or a dry run, leaves a missing store missing: it reads
+  // as empty.
+  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun) {
     quorvane::registry::SetCreateMissingStore(false);
   }
 #endif
@@ -245,7 +265,7 @@ int RunCommand(int Argc, const char* const* Argv) {
         Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
     const TPlace Place{
         GivenScope.value_or(Writes ? kWriteScope : TContextMenuScope::Classes),
-        GivenTarget.value_or(kWriteTarget), BackupFolder};
+        GivenTarget.value_or(kWriteTarget), BackupFolder, DryRun};
 #ifndef _WIN32
     if (Sync->parsed()) return SyncDesktop(Ext);
 #endif
@@ -259,23 +279,29 @@ int RunCommand(int Argc, const char* const* Argv) {
       } else {
         ExportVerbsToFile(Ext, Place, File);
       }
-    } else if (Import->parsed()) {
-      if (File == "-") {
-        ImportVerbs(Ext, ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
-      } else {
-        ImportVerbsFromFile(Ext, File, GivenScope, GivenTarget, BackupFolder);
-      }
-    } else if (Set->parsed()) {
-      TVerbChange Change;
-      if (CaptionOption->count() > 0) Change.Caption = Caption;
-      if (CommandOption->count() > 0) Change.Command = Command;
-      if (IconOption->count() > 0) Change.Icon = Icon;
-      if (Extended) Change.Extended = true;
-      if (NoExtended) Change.Extended = false;
-      if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
-      SetVerb(Ext, Place, Verb, Change);
     } else {
-      SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
+      TChanges Changes;
+      if (Import->parsed()) {
+        const TRegImportMode Mode = Replace ? TRegImportMode::Replace : TRegImportMode::Merge;
+        Changes = File == "-"
+                      ? ImportVerbs(Ext, ReadAllInput(), GivenScope, GivenTarget, Place, Mode)
+                      : ImportVerbsFromFile(Ext, File, GivenScope, GivenTarget, Place, Mode);
+      } else if (Set->parsed()) {
+        TVerbChange Change;
+        if (CaptionOption->count() > 0) Change.Caption = Caption;
+        if (CommandOption->count() > 0) Change.Command = Command;
+        if (IconOption->count() > 0) Change.Icon = Icon;
+        if (Extended) Change.Extended = true;
+        if (NoExtended) Change.Extended = false;
+        if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
+        Changes = SetVerb(Ext, Place, Verb, Change);
+      } else if (Remove->parsed()) {
+        Changes = RemoveVerb(Ext, Place, Verb);
+      } else {
+        Changes = SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
+      }
+      // An installer's log shows what changed; a dry run is only its list.
+      if (DryRun || !Quiet) WriteText(TStream::Out, ChangeLines(Changes, DryRun));
     }
   } catch (const EUsageError& E) {
     const std::vector<CLI::App*> Commands = App.get_subcommands();

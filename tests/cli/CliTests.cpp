@@ -256,6 +256,27 @@ TEST_P(ShellVerbsRestoreTest, ExportPipedIntoImportRestoresTheKeys) {
   EXPECT_EQ(Keys(), Before);
 }
 
+// A backup restored with --replace: also what was added since goes.
+TEST_P(ShellVerbsRestoreTest, ImportWithReplaceRestoresExactly) {
+  ASSERT_EQ(ToolIn({"set", ExtArg, "open", "--caption", "Open", "--command", "open.exe"}).Code,
+            0);
+  const std::vector<std::string> Before = Keys();
+  const TRunResult Export = ToolIn({"export", ExtArg, "-"});
+  ASSERT_EQ(Export.Code, 0) << Export.Err;
+
+  ASSERT_EQ(ToolIn({"set", ExtArg, "open", "--extended", "--command", "other.exe"}).Code, 0);
+  ASSERT_EQ(ToolIn({"set", ExtArg, "added", "--command", "added.exe"}).Code, 0);
+  const TRunResult Merged = Tool({"import", ExtArg, "-"}, Export.Out);
+  ASSERT_EQ(Merged.Code, 0) << Merged.Err;
+  // A merge keeps what the file lacks.
+  ASSERT_NE(Keys(), Before);
+
+  const TRunResult Replaced = Tool({"import", ExtArg, "-", "--replace"}, Export.Out);
+  ASSERT_EQ(Replaced.Code, 0) << Replaced.Err;
+  EXPECT_EQ(Keys(), Before);
+  EXPECT_NE(Replaced.Out.find("deleted "), std::string::npos) << Replaced.Out;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellVerbsRestoreTest,
     ::testing::Values(
@@ -312,6 +333,8 @@ TEST_F(ShellVerbsTest, WritingCommandsBackUpFirstIntoTheBackupFolder) {
   Step({"disable", ExtArg, "open"});
   Step({"enable", ExtArg, "open"});
   Step({"import", ExtArg, Saved.string()});
+  Step({"set", ExtArg, "gone", "--command", "gone.exe"});
+  Step({"remove", ExtArg, "gone"});
 
   std::vector<std::string> Backups;
   for (const auto& File : RegFilesIn(Folder)) {
