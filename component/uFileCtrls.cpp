@@ -7,8 +7,10 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "component/uFileCtrlsRegFile.h"
+#include "component/uFileCtrlsVerbs.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
@@ -31,26 +33,6 @@ bool HasOnlyAsciiAlnum(const ShortString& Value) {
 WideString DecimalText(int Value) {
   const std::string Digits = std::to_string(Value);
   return WideString(Digits.begin(), Digits.end());
-}
-
-// The file part of an icon location in the registry's own form: a path, optionally in double
-// quotes, optionally followed by "," and a decimal icon index. The value itself when it has
-// neither.
-WideString IconFilePart(const WideString& Value) {
-  std::u16string_view File(Value);
-  const auto Comma = File.rfind(u',');
-  if (Comma != std::u16string_view::npos) {
-    std::u16string_view Index = File.substr(Comma + 1);
-    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
-    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
-      return C >= u'0' && C <= u'9';
-    });
-    if (Decimal) File = File.substr(0, Comma);
-  }
-  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
-    File = File.substr(1, File.size() - 2);
-  }
-  return WideString(File);
 }
 
 // Opens a key for reading only after closing the open one, so that a key that cannot be
@@ -258,6 +240,18 @@ std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Ke
 // The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
 constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
+// Whether a ProgID names a key Explorer reads: one without a backslash, or one program below
+// "Applications", which Windows records when a user picks it with "Open with".
+bool NamesOneKey(const WideString& AProgId) {
+  constexpr std::u16string_view Applications = u"Applications\\";
+  const auto Slash = AProgId.find(u'\\');
+  if (Slash == WideString::npos) return true;
+  const std::u16string_view Program = std::u16string_view(AProgId).substr(Slash + 1);
+  return Slash + 1 == Applications.size() &&
+         WideSameName(std::u16string_view(AProgId).substr(0, Slash + 1), Applications) &&
+         !Program.empty() && Program.find(u'\\') == std::u16string_view::npos;
+}
+
 }  // namespace
 
 struct TContextMenu::TKnownValues {
@@ -265,6 +259,8 @@ struct TContextMenu::TKnownValues {
   WideString Place;
   TKnownText Alias;
   TKnownText DefaultVerb;
+  // Read by an AllVerbs load: a save writes only what a host assigned since.
+  bool AllVerbs = false;
   struct TEntry {
     TKnownText Caption, Icon, Command;
     std::optional<bool> Extended, Disabled;
@@ -286,45 +282,9 @@ struct TContextMenu::TKnownValues {
   }
 };
 
-struct TContextMenu::TLoadedOptions {
-  bool Extended = false;
-  bool Disabled = false;
-  TContextMenuPosition Position = TContextMenuPosition::None;
-  TContextMenuOrigin Origin = TContextMenuOrigin::None;
-};
-
-WideString IconLocationFile(const WideString& ALocation) {
-  return FileExists(ALocation) ? ALocation : IconFilePart(ALocation);
-}
-
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
   return u"." + ExtStr;
-}
-
-TContextMenuItem::TContextMenuItem(TCollection* Collection)
-    : TCollectionItem(Collection), FName(ClassName() + DecimalText(ID())) {}
-
-TContextMenuItem::~TContextMenuItem() = default;
-
-void TContextMenuItem::SetName(const WideString& Value) {
-  if (Value.empty()) throw EInvalidItemName(u"Invalid context menu item name");
-  if (Value.find(u'\\') != WideString::npos) {
-    throw EInvalidItemName(u"Invalid contect menu item name");
-  }
-  FName = Value;
-}
-
-void TContextMenuItem::SetIcon(const WideString& Value) {
-  if (!Value.empty()) {
-    // Found as Windows finds it: variables expanded, a bare name on the search path. The whole
-    // value first, since a file may have a comma or quotes in its name.
-    const WideString Location = ExpandEnvironmentText(Value);
-    if (!FileExistsOnSearchPath(Location) && !FileExistsOnSearchPath(IconFilePart(Location))) {
-      throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
-    }
-  }
-  FIcon = Value;
 }
 
 TContextMenu::TContextMenu(TComponent* AOwner) : TComponent(AOwner) {
@@ -369,6 +329,7 @@ void TContextMenu::SetAlias(const ShortString& Value) {
     throw EInvalidAlias(u"Invalid extension alias value");
   }
   FAlias = Value;
+  FAliasAssigned = true;
 }
 
 void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& ACaption,
@@ -389,8 +350,12 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
+    Item->FWideCaption = AOptions->WideCaption;
+    Item->FWideCommand = AOptions->WideCommand;
   }
   Item->SetIcon(AIcon);
+  // Nothing of a loaded entry is the host's yet: a save leaves its options as the load read them.
+  if (AOptions) Item->FAssigned = 0;
   if (FCreateItemEvent) FCreateItemEvent(this);
 }
 
@@ -427,9 +392,7 @@ TContextMenuPlace TContextMenu::Place() {
       const TExplorerKey Key = ExplorerKey();
       // Such a name would name a key below another one, which Explorer does not read as a
       // ProgID; which key it then takes is not documented.
-      const auto Unusable = [](const WideString& Name) {
-        return Name.find(u'\\') != WideString::npos;
-      };
+      const auto Unusable = [](const WideString& Name) { return !NamesOneKey(Name); };
       // In Explorer's order: the user's choice, then the extension's ProgID unless the user's
       // choice decided.
       const bool ChoiceDecides = Key.Reason == TExplorerKeyReason::UserChoice;
@@ -457,12 +420,12 @@ TExplorerKey TContextMenu::ExplorerKey() {
   TExplorerKey Result;
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   Result.Key = ExtKey;
+  // For all files Explorer reads "*\shell" itself: neither a user's choice nor a ProgID.
+  if (ExtKey == u"*") return Result;
   TRegistry Reg(KEY_READ);
-  if (ExtKey != u"*") {
-    Reg.SetRootKey(HKEY_CURRENT_USER);
-    if (OpenForReading(Reg, kFileExtsKey + ExtKey + u"\\UserChoice")) {
-      Result.UserChoice = ReadTextIfAny(Reg, u"ProgId").value_or(WideString());
-    }
+  Reg.SetRootKey(HKEY_CURRENT_USER);
+  if (OpenForReading(Reg, kFileExtsKey + ExtKey + u"\\UserChoice")) {
+    Result.UserChoice = ReadTextIfAny(Reg, u"ProgId").value_or(WideString());
   }
   Reg.SetRootKey(HKEY_CLASSES_ROOT);
   if (OpenForReading(Reg, ExtKey)) {
@@ -471,7 +434,7 @@ TExplorerKey TContextMenu::ExplorerKey() {
   Reg.CloseKey();
   // Registered: a key of that name exists. A name with a backslash would name another key.
   const auto Registered = [&Reg](const WideString& ProgId) {
-    return !ProgId.empty() && ProgId.find(u'\\') == WideString::npos && Reg.KeyExists(ProgId);
+    return !ProgId.empty() && NamesOneKey(ProgId) && Reg.KeyExists(ProgId);
   };
   if (Registered(Result.UserChoice)) {
     Result.Key = Result.UserChoice;
@@ -500,6 +463,8 @@ void TContextMenu::LoadFromRegistry() {
   // against.
   TKnownValues Known;
   Known.Adopt(Where);
+  FAliasAssigned = false;
+  Known.AllVerbs = FLoadMode == TContextMenuLoadMode::AllVerbs;
   if (Reg.KeyExists(Where.ExtKey)) {
     OpenForReading(Reg, Where.ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
@@ -534,13 +499,16 @@ void TContextMenu::LoadFromRegistry() {
     }
     const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
     const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
+    TContextMenuVerbReader Verbs;
+    Verbs.Root = Where.RootKey;
+    if (Where.RootKey != HKEY_CLASSES_ROOT) Verbs.ClassesPrefix = kClassesPrefix;
     const std::size_t Count = Names.size();
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
-      if (!Reg.KeyExists(CommandKey)) continue;
+      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
       const WideString FoldedName = WideFoldCase(Name);
@@ -557,8 +525,7 @@ void TContextMenu::LoadFromRegistry() {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
-      const auto CaptionRead =
-          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      const auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(kExtendedValue);
       Options.Disabled = Has(kDisabledValue);
@@ -580,6 +547,14 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Extended = Options.Extended;
       Entry.Disabled = Options.Disabled;
       Entry.Position = Options.Position;
+      if (Known.AllVerbs) {
+        std::vector<TContextMenuVerb> SubVerbs;
+        TContextMenuVerb Verb = Verbs.Read(Reg, EntryKey, Name, &SubVerbs);
+        AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
+        continue;
+      }
+      Options.WideCaption = CaptionRead.value_or(WideString());
+      Options.WideCommand = CommandRead.value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
@@ -608,10 +583,12 @@ void TContextMenu::SaveToRegistry() {
     // In one part of the classes an empty alias where that part has none would hide the other
     // part's ProgID in the merged view: it is written only over a value of its own.
     const bool InPart = FScope != TContextMenuScope::Classes;
-    if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
-      Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
-               [this](const WideString& Text) { return ShortString(Text) == FAlias; },
-               FAlias.ToWide());
+    // After an AllVerbs load only an alias the host set is written.
+    const bool Unedited = FKnown->AllVerbs && !FAliasAssigned;
+    if (!Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
+      Ext.Text(
+          kDefaultValue, FKnown->Alias, KnownText(FAlias),
+          [this](const WideString& Text) { return ShortString(Text) == FAlias; }, FAlias.ToWide());
     }
   }
   {
@@ -619,8 +596,9 @@ void TContextMenu::SaveToRegistry() {
     const std::string Verb = KnownText(FDefaultVerb);
     // Written only when changed from what the load read, or set by a host that never loaded.
     if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
-      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
-                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+      Shell.Text(
+          kDefaultValue, FKnown->DefaultVerb, Verb,
+          [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
     }
   }
 
@@ -654,34 +632,65 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     return;
   }
   const TContextMenuPlace& Where = *FSavePlace;
-  // The entry's options, copied: the entry itself may go in a handler of OnCreateEntry.
-  const bool Extended = FSavedOptions && FSavedOptions->Extended();
-  const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
-  const TContextMenuPosition Position =
-      FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
-
   FKnown->Adopt(Where);
+  // The entry of this pass, for what the arguments do not carry; a call from a handler of
+  // OnCreateEntry has none. Its fields are copied: the entry itself may go in that handler.
+  const TContextMenuItem* const Saved = std::exchange(FSavedOptions, nullptr);
+  using F = TContextMenuItem::TField;
+  const auto Set = [Saved](F Field) { return Saved && Saved->Assigned(Field); };
+  // A verb an AllVerbs load read gets only the fields a host assigned since.
+  const bool OnlyAssigned = Saved && Saved->FLoadedVerb && FKnown->AllVerbs;
+  const bool WriteCaption = !OnlyAssigned || Set(F::fCaption);
+  const bool WriteIcon = !OnlyAssigned || Set(F::fIcon);
+  const bool WriteCommand = !OnlyAssigned || Set(F::fCommand);
+  // Text a host set as wide text is stored exactly so.
+  const std::optional<WideString> WideCaption =
+      Set(F::fWideCaption) ? std::optional(Saved->WideCaption()) : std::nullopt;
+  const std::optional<WideString> WideCommand =
+      Set(F::fWideCommand) ? std::optional(Saved->WideCommand()) : std::nullopt;
+  // Options only as a host set them (a load's count as set): an entry made anew under a
+  // loaded name leaves the stored ones alone.
+  const std::optional<bool> Extended =
+      Set(F::fExtended) ? std::optional(Saved->Extended()) : std::nullopt;
+  const std::optional<bool> Disabled =
+      Set(F::fDisabled) ? std::optional(Saved->Disabled()) : std::nullopt;
+  const std::optional<TContextMenuPosition> Position =
+      Set(F::fPosition) ? std::optional(Saved->Position()) : std::nullopt;
+
   TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
   bool EntryStored = false;
   {
     TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
-    Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
-               [&](const WideString& Text) { return ShortString(Text) == ACaption; },
-               ACaption.ToWide());
-    Entry.Text(kIconValue, Known.Icon, KnownText(AIcon),
-               [&](const WideString& Text) { return Text == AIcon; }, AIcon);
-    Entry.Flag(kExtendedValue, Known.Extended, Extended);
-    Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
-    Entry.Position(Known.Position, Position);
+    const auto Exactly = [](const WideString& Value) {
+      return [&Value](const WideString& Text) { return Text == Value; };
+    };
+    if (WideCaption) {
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),
+                 *WideCaption);
+    } else if (WriteCaption) {
+      Entry.Text(
+          kDefaultValue, Known.Caption, KnownText(ACaption),
+          [&](const WideString& Text) { return ShortString(Text) == ACaption; }, ACaption.ToWide());
+    }
+    if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
+    if (Extended) Entry.Flag(kExtendedValue, Known.Extended, *Extended);
+    if (Disabled) Entry.Flag(kDisabledValue, Known.Disabled, *Disabled);
+    if (Position) Entry.Position(Known.Position, *Position);
   }
-  {
+  if (WriteCommand || WideCommand) {
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
                         FWrites);
-    CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
-                    [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
-                    ACommand.ToWide());
+    if (WideCommand) {
+      CommandKey.Text(
+          kDefaultValue, Known.Command, KnownText(*WideCommand),
+          [&](const WideString& Text) { return Text == *WideCommand; }, *WideCommand);
+    } else {
+      CommandKey.Text(
+          kDefaultValue, Known.Command, KnownText(ACommand),
+          [&](const WideString& Text) { return AnsiString(Text) == ACommand; }, ACommand.ToWide());
+    }
   }
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);

@@ -1,0 +1,40 @@
+#include "tests/support/RegistrySnapshot.h"
+
+#include "platform/Registry.h"
+
+namespace quorvane::test {
+
+namespace {
+
+void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
+  if (!Reg.OpenKeyReadOnly(Key)) return;
+  TStringList Names;
+  Reg.GetValueNames(Names);
+  for (const WideString& Name : Names) {
+    std::string Line = WideToUtf8(Key) + " | " + WideToUtf8(Name) + " | type " +
+                       std::to_string(static_cast<unsigned>(Reg.GetDataType(Name))) + " |";
+    static constexpr char kHex[] = "0123456789abcdef";
+    for (const std::uint8_t B : Reg.ReadBinaryData(Name)) {
+      Line += ' ';
+      Line += kHex[B >> 4];
+      Line += kHex[B & 15];
+    }
+    Lines.push_back(std::move(Line));
+  }
+  TStringList SubKeyNames;
+  Reg.GetKeyNames(SubKeyNames);
+  for (const WideString& Sub : SubKeyNames) SnapshotInto(Reg, Key + u"\\" + Sub, Lines);
+}
+
+}  // namespace
+
+std::vector<std::string> RegistrySnapshot(const WideString& AKey, std::uint32_t ARoot) {
+  static_assert(HKEY_CLASSES_ROOT == 0x80000000u);
+  TRegistry Reg(KEY_READ);
+  Reg.SetRootKey(ARoot);
+  std::vector<std::string> Lines;
+  SnapshotInto(Reg, AKey, Lines);
+  return Lines;
+}
+
+}  // namespace quorvane::test
