@@ -648,14 +648,14 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
       Set(F::fWideCaption) ? std::optional(Saved->WideCaption()) : std::nullopt;
   const std::optional<WideString> WideCommand =
       Set(F::fWideCommand) ? std::optional(Saved->WideCommand()) : std::nullopt;
-  // Options only as a host set them (a load's count as set): an entry made anew under a
-  // loaded name leaves the stored ones alone.
-  const std::optional<bool> Extended =
-      Set(F::fExtended) ? std::optional(Saved->Extended()) : std::nullopt;
-  const std::optional<bool> Disabled =
-      Set(F::fDisabled) ? std::optional(Saved->Disabled()) : std::nullopt;
-  const std::optional<TContextMenuPosition> Position =
-      Set(F::fPosition) ? std::optional(Saved->Position()) : std::nullopt;
+  // Options only as a host set them: what a load read stays as it is, and an entry made anew
+  // under a loaded name leaves the stored ones alone.
+  const bool SetExtended = Set(F::fExtended), SetDisabled = Set(F::fDisabled);
+  const bool SetPosition = Set(F::fPosition);
+  const bool Extended = SetExtended && Saved->Extended();
+  const bool Disabled = SetDisabled && Saved->Disabled();
+  const TContextMenuPosition Position =
+      SetPosition ? Saved->Position() : TContextMenuPosition::None;
 
   TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
@@ -675,9 +675,9 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
           [&](const WideString& Text) { return ShortString(Text) == ACaption; }, ACaption.ToWide());
     }
     if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
-    if (Extended) Entry.Flag(kExtendedValue, Known.Extended, *Extended);
-    if (Disabled) Entry.Flag(kDisabledValue, Known.Disabled, *Disabled);
-    if (Position) Entry.Position(Known.Position, *Position);
+    if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
+    if (SetDisabled) Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    if (SetPosition) Entry.Position(Known.Position, Position);
   }
   if (WriteCommand || WideCommand) {
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,

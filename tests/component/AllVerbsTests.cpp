@@ -245,7 +245,8 @@ TEST_F(AllVerbs, ARemovedVerbStaysAndANewOneIsWrittenWhole) {
   const auto After = Everything();
   EXPECT_TRUE(Minus(Before, After).empty());
   // As Everything() names it, from the root.
-  const WideString New = u"\\" + WideString(kAllFilesUserKey) + u"\\shell\\QvNew";
+  WideString New(u"\\");
+  New.append(kAllFilesUserKey).append(u"\\shell\\QvNew");
   EXPECT_EQ(Minus(After, Before), RegistrySnapshot(New, HKEY_CURRENT_USER));
   EXPECT_EQ(RegistrySnapshot(New, HKEY_CURRENT_USER).size(), 3u) << "caption, icon, command";
 }
