@@ -180,6 +180,7 @@ class TContextMenuVerb {
 
  private:
   friend class TContextMenu;
+  friend class TContextMenuItem;
   friend struct TContextMenuVerbReader;
 
   WideString FName;
@@ -242,12 +243,14 @@ class TContextMenuItem : public TCollectionItem {
   // "Top" or "Bottom" without regard to case; any other stored text reads as None.
   [[nodiscard]] TContextMenuPosition Position() const noexcept { return FPosition; }
   void SetPosition(TContextMenuPosition Value) noexcept;
-  // A save writes an option (Extended, Disabled, Position) only when a host set it, on this
+  // A save writes an option (Extended, Disabled, Position) only when a host set it on this
   // entry: an entry made anew with a loaded one's name leaves the stored options alone.
+
   // Where the load found the entry; None for an entry not loaded.
   [[nodiscard]] TContextMenuOrigin Origin() const noexcept { return FOrigin; }
 
-  // What an AllVerbs load read of the verb; for other entries a command with its name shown.
+  // What an AllVerbs load read of the verb (see TContextMenuVerb). Other entries are commands
+  // with no conditions and an empty ShownCaption; IconFound is true for an icon SetIcon took.
   [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return FRead.Kind(); }
   [[nodiscard]] const WideString& ShownCaption() const noexcept { return FRead.ShownCaption(); }
   [[nodiscard]] bool IconFound() const noexcept { return FRead.IconFound(); }

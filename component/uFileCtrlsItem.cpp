@@ -87,6 +87,7 @@ void TContextMenuItem::SetIcon(const WideString& Value) {
     throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
   }
   FIcon = Value;
+  FRead.FIconFound = true;
   FAssigned |= fIcon;
 }
 

@@ -140,6 +140,10 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
   const TContextMenuItem& Tools = Verb(u"QvTools");
   EXPECT_EQ(U8(Tools.WideCaption()), "Tools");
   EXPECT_EQ(Tools.SubCommands(), std::nullopt);
+
+  // An icon the host sets is checked, and found.
+  Verb(u"QvPreview").SetIcon(Files.ExistingFile());
+  EXPECT_TRUE(Verb(u"QvPreview").IconFound());
 }
 
 TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
