@@ -525,7 +525,8 @@ void TContextMenu::LoadFromRegistry() {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
-      const auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      const auto CaptionRead =
+          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(kExtendedValue);
       Options.Disabled = Has(kDisabledValue);
@@ -586,9 +587,9 @@ void TContextMenu::SaveToRegistry() {
     // After an AllVerbs load only an alias the host set is written.
     const bool Unedited = FKnown->AllVerbs && !FAliasAssigned;
     if (!Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
-      Ext.Text(
-          kDefaultValue, FKnown->Alias, KnownText(FAlias),
-          [this](const WideString& Text) { return ShortString(Text) == FAlias; }, FAlias.ToWide());
+      Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
+               [this](const WideString& Text) { return ShortString(Text) == FAlias; },
+               FAlias.ToWide());
     }
   }
   {
@@ -596,9 +597,8 @@ void TContextMenu::SaveToRegistry() {
     const std::string Verb = KnownText(FDefaultVerb);
     // Written only when changed from what the load read, or set by a host that never loaded.
     if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
-      Shell.Text(
-          kDefaultValue, FKnown->DefaultVerb, Verb,
-          [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
+                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
     }
   }
 
@@ -659,20 +659,20 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
 
   TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  const auto Exactly = [](const WideString& Value) {
+    return [&Value](const WideString& Text) { return Text == Value; };
+  };
   bool EntryStored = false;
   {
     TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
-    const auto Exactly = [](const WideString& Value) {
-      return [&Value](const WideString& Text) { return Text == Value; };
-    };
     if (WideCaption) {
       Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),
                  *WideCaption);
     } else if (WriteCaption) {
-      Entry.Text(
-          kDefaultValue, Known.Caption, KnownText(ACaption),
-          [&](const WideString& Text) { return ShortString(Text) == ACaption; }, ACaption.ToWide());
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
+                 [&](const WideString& Text) { return ShortString(Text) == ACaption; },
+                 ACaption.ToWide());
     }
     if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
     if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
@@ -683,13 +683,12 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
                         FWrites);
     if (WideCommand) {
-      CommandKey.Text(
-          kDefaultValue, Known.Command, KnownText(*WideCommand),
-          [&](const WideString& Text) { return Text == *WideCommand; }, *WideCommand);
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(*WideCommand),
+                      Exactly(*WideCommand), *WideCommand);
     } else {
-      CommandKey.Text(
-          kDefaultValue, Known.Command, KnownText(ACommand),
-          [&](const WideString& Text) { return AnsiString(Text) == ACommand; }, ACommand.ToWide());
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
+                      [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
+                      ACommand.ToWide());
     }
   }
 

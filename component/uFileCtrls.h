@@ -374,9 +374,8 @@ class TContextMenu : public TComponent {
   [[nodiscard]] TExplorerKey ExplorerKey();
   // Where load and save work for the current Ext, Scope and Target. Raises EInvalidTarget when
   // they cannot be used: the Explorer target with a ProgID name that has a backslash (but for
-  // one program below "Applications"), the
-  // system target for all files ("*"), which has no key there, the user's scope when
-  // HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
+  // one program below "Applications"), the system target for all files ("*"), which has no key
+  // there, the user's scope when HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
   // extension key, as Explorer reads it.
   [[nodiscard]] TContextMenuPlace Place();
 
@@ -419,8 +418,9 @@ class TContextMenu : public TComponent {
  private:
   struct TLoadedOptions;
   // CreateMenuItem, with the options and origin of a loaded entry set before the event.
-  void AddMenuItem(const WideString& AName, const ShortString& ACaption, const AnsiString& ACommand,
-                   const WideString& AIcon, const TLoadedOptions* AOptions);
+  void AddMenuItem(const WideString& AName, const ShortString& ACaption,
+                   const AnsiString& ACommand, const WideString& AIcon,
+                   const TLoadedOptions* AOptions);
   // An AllVerbs load's entry: every field as read, the icon unchecked.
   void AddLoadedVerb(TContextMenuVerb AVerb, std::vector<TContextMenuVerb> ASubVerbs,
                      const TLoadedOptions& AOptions);
