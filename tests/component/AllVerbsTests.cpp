@@ -146,6 +146,31 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
   EXPECT_TRUE(Verb(u"QvPreview").IconFound());
 }
 
+// The key a submenu's ExtendedSubCommandsKey value names is looked up in the component's own
+// scope first: Wine's classes root does not merge the user's classes in.
+TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
+  const WideString Shared = WideString(u"Software\\Classes\\") + quorvane::test::kSharedMenuKey;
+  quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, Shared + u"\\shell\\machine", u"", u"M");
+  Menu.SetExt(ShortString(u"*"));
+  const auto SubVerbsOfTools = [this](TContextMenuScope Scope) {
+    Menu.SetScope(Scope);
+    Menu.LoadFromRegistry();
+    return SubVerbLines(Verb(u"QvTools"));
+  };
+  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::User),
+            (std::vector<std::string>{"hash=Hash/0", "sign=Sign/2"}));
+  // The machine's classes have no QvTools of their own: the verb is the user's, seen through
+  // the classes root, and the machine's scope finds its own shared key.
+  quorvane::test::PlantIn(HKEY_LOCAL_MACHINE, u"Software\\Classes\\*",
+                          {u"QvTools", u"Tools", std::nullopt, std::nullopt, false});
+  quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, u"Software\\Classes\\*\\shell\\QvTools",
+                              u"ExtendedSubCommandsKey", quorvane::test::kSharedMenuKey);
+  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Machine), (std::vector<std::string>{"machine=M/0"}));
+  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Classes),
+            (std::vector<std::string>{"hash=Hash/0", "machine=M/0", "sign=Sign/2"}))
+      << "the merged view shows both parts' verbs";
+}
+
 TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
   Menu.SetLoadMode(TContextMenuLoadMode::Described);
   Menu.SetExt(ShortString(u"*"));
