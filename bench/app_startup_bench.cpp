@@ -96,6 +96,8 @@ std::string Store(int Count) {
   std::ofstream(Icon) << "icon";
 
   setenv("QUORVANE_REGISTRY", File.c_str(), 1);
+  // The bench's store must not reach the user's desktop menus.
+  setenv("QUORVANE_DESKTOP", "off", 1);
   TContextMenu Menu(nullptr);
   Menu.SetExt(ShortString(u"pas"));
   for (int I = 0; I < Count; ++I) {

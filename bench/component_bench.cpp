@@ -25,6 +25,8 @@ void UseStore(const fs::path& Path) {
   _putenv_s("QUORVANE_REGISTRY", File.c_str());
 #else
   ::setenv("QUORVANE_REGISTRY", File.c_str(), 1);
+  // The bench's saves are the registry's work; they must not touch the user's desktop menus.
+  ::setenv("QUORVANE_DESKTOP", "off", 1);
 #endif
 }
 

@@ -12,6 +12,9 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/Files.h"
 #include "platform/Registry.h"
+#ifndef _WIN32
+#include "component/DesktopProjection.h"
+#endif
 
 namespace shellverbs {
 
@@ -263,6 +266,14 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   const bool ExplorerReadsHere = WideSameName(BelowClasses(Where), Explorer.Key);
 
   const WideString Ext = Menu.Ext().ToWide();
+#ifndef _WIN32
+  // Whether the Linux desktop's menus hold each verb ("projected"), or why not.
+  const TDesktopReport Desktop = DesktopStates(Ext);
+  const auto DesktopOf = [&](const TContextMenuItem& Item) {
+    return DesktopStatusText(Desktop, BelowClasses(Where) + ContextRegPathShell + u"\\" +
+                                          Item.Name());
+  };
+#endif
   if (AJson) {
     nlohmann::ordered_json Json;
     Json["ext"] = Utf8(Ext);
@@ -281,6 +292,9 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
           {"origin", OriginName(Item.Origin())},
           {"shown", ExplorerReadsHere && !Item.Disabled()},
       });
+#ifndef _WIN32
+      Json["verbs"].back()["desktop"] = Utf8(DesktopOf(Item));
+#endif
     }
     return Dump(Json);
   }
@@ -300,6 +314,9 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
     Append(Out, "  options  ", OptionsText(Item), "\n");
     Append(Out, "  origin   ", OriginName(Item.Origin()), "\n");
     Append(Out, "  shown    ", ExplorerReadsHere && !Item.Disabled() ? "yes" : "no", "\n");
+#ifndef _WIN32
+    Append(Out, "  desktop  ", Printable(DesktopOf(Item)), "\n");
+#endif
   }
   return Out;
 }

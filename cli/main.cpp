@@ -11,6 +11,9 @@
 
 #include "cli/Console.h"
 #include "cli/Verbs.h"
+#ifndef _WIN32
+#include "cli/Sync.h"
+#endif
 #include "platform/Forms.h"
 
 namespace {
@@ -193,6 +196,10 @@ int Run(int Argc, const char* const* Argv) {
                        "first export the keys the command writes into a new .reg file there");
   }
 
+#ifndef _WIN32
+  CLI::App* Sync = AddSyncCommand(App, Ext);
+#endif
+
   try {
     App.parse(Argc, Argv);
   } catch (const CLI::ParseError& E) {
@@ -218,6 +225,9 @@ int Run(int Argc, const char* const* Argv) {
     const TPlace Place{
         GivenScope.value_or(Writes ? TContextMenuScope::User : TContextMenuScope::Classes),
         GivenTarget.value_or(TContextMenuTarget::Explorer), BackupFolder};
+#ifndef _WIN32
+    if (Sync->parsed()) return SyncDesktop(Ext);
+#endif
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {

@@ -22,6 +22,11 @@ if(WIN32)
   list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStore.h
     ${PROJECT_SOURCE_DIR}/platform/RegistryMerged.h)
 endif()
+# The desktop projection's interface off Windows only; its parts are its own.
+list(FILTER QUORVANE_COMPONENT_HEADERS EXCLUDE REGEX "/component/Desktop(Verbs|Commands|Files)\\.h$")
+if(WIN32)
+  list(REMOVE_ITEM QUORVANE_COMPONENT_HEADERS ${PROJECT_SOURCE_DIR}/component/DesktopProjection.h)
+endif()
 install(FILES ${QUORVANE_PLATFORM_HEADERS}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/platform)
 install(FILES ${QUORVANE_COMPONENT_HEADERS}

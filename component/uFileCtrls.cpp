@@ -14,6 +14,12 @@
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
+#ifndef _WIN32
+#include <exception>
+
+#include "component/DesktopProjection.h"
+#endif
+
 namespace {
 
 constexpr char16_t kIconValue[] = u"icon";
@@ -197,19 +203,31 @@ class TKeySave {
 };
 
 // Tells the shell at the end of a save that wrote anything, after its accessors are released
-// (declare it before them), also when the save fails after a write.
+// and its operation committed (declare it before them), also when the save fails after a write.
+// Off Windows the desktop's menus follow (DesktopProjection.h); a projection that fails raises
+// EDesktopProjection then, unless the save is failing already.
 class TShellNotice {
  public:
-  explicit TShellNotice(const std::size_t& AWrites) noexcept : FWrites(AWrites), FBefore(AWrites) {}
+  TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
+      : FWrites(AWrites), FBefore(AWrites), FExt(AExt) {}
   TShellNotice(const TShellNotice&) = delete;
   TShellNotice& operator=(const TShellNotice&) = delete;
-  ~TShellNotice() {
-    if (FWrites != FBefore) NotifyAssociationsChanged();
+  ~TShellNotice() noexcept(false) {
+    if (FWrites == FBefore) return;
+    NotifyAssociationsChanged();
+#ifndef _WIN32
+    ProjectDesktopAfterWrite(FExt.ToWide(), std::uncaught_exceptions() > FUncaught);
+#endif
   }
 
  private:
   const std::size_t& FWrites;
   std::size_t FBefore;
+  // The extension as the save began.
+  const ShortString FExt;
+#ifndef _WIN32
+  int FUncaught = std::uncaught_exceptions();
+#endif
 };
 
 // Restores a pointer to what it was, also when the operation fails.
@@ -564,13 +582,13 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
+  const TShellNotice Notice(FWrites, FExt);
   // The save and what its OnCreateEntry handlers write commit whole, when it returns.
   const TRegistryOperation Operation;
   // Before the first write: a save whose backup fails writes nothing.
   if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);
-  const TShellNotice Notice(FWrites);
   TRegistry Reg;
   Reg.SetRootKey(Where.RootKey);
   Reg.SetAccess(KEY_WRITE);
@@ -624,7 +642,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     // Called outside a save: a place, a reader and a notice of its own.
     const TContextMenuPlace Own = Place();
     const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
-    const TShellNotice Notice(FWrites);
+    const TShellNotice Notice(FWrites, FExt);
     TRegistry Stored(KEY_READ);
     Stored.SetRootKey(Own.RootKey);
     const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);

@@ -391,7 +391,10 @@ class TContextMenu : public TComponent {
   // still holds what this component last knew of it. "Reads as the entry" compares through
   // the narrow code page, so a stored text that the code page cannot hold is kept unless the
   // user changes it. A save that wrote or deleted anything tells the shell once at its end
-  // (NotifyAssociationsChanged, platform/Shell.h), also when it fails after a write.
+  // (NotifyAssociationsChanged, platform/Shell.h), also when it fails after a write. Off
+  // Windows it then projects the extension's verbs into the desktop's menus
+  // (component/DesktopProjection.h), after its writes are committed: a projection that fails
+  // raises EDesktopProjection, with the save kept.
   void SaveToRegistry();
 
   // The extension's keys (in the current Scope and Target) with their whole subtrees, as a

@@ -6,8 +6,10 @@ quorvane_packages() {
   local base="cmake ninja-build g++ pkg-config libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev
     libcli11-dev nlohmann-json3-dev"
   case "$1" in
-    native) echo "$base qt6-base-dev xvfb xauth" ;;
-    run)    echo "$base qt6-base-dev" ;;
+    # The desktop projection reads MIME types through GLib and Thunar's uca.xml through
+    # pugixml, and compiles its own MIME types with shared-mime-info; its tests ask KIO 5.
+    native) echo "$base qt6-base-dev xvfb xauth libpugixml-dev libglib2.0-dev shared-mime-info libkf5kio-dev" ;;
+    run)    echo "$base qt6-base-dev libpugixml-dev libglib2.0-dev shared-mime-info" ;;
     # Windows programs under Wine need a display (a private Xvfb), xdotool finds and drives
     # their windows, the prefix gets Tahoma and Marlett from fonts-wine, imagemagick takes and
     # checks the end-to-end screenshot, x11-utils tells whether a window manager runs. The

@@ -1,6 +1,9 @@
 // A host of the component: fills one, saves it, reloads into a second one and compares.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -79,6 +82,34 @@ int Run() {
     Ok &= Check(Got.Command() == Want.Command(), "command differs");
     Ok &= Check(Got.Icon() == Want.Icon(), "icon differs");
   }
+#ifndef _WIN32
+  // Off Windows the save also put the verbs into the desktop's menus (in the XDG folders the
+  // test gives): Dolphin's service menu runs a command found on this system.
+  {
+    auto* Viewer = new TContextMenu(&Owner);
+    Viewer->SetExt(ShortString(Ext));
+    TContextMenuItem* View = Viewer->Items().Add();
+    View->SetName(u"view");
+    View->SetCaption(ShortString(u"View"));
+    View->SetCommand(AnsiString(u"cat \"%1\""));
+    Viewer->SaveToRegistry();
+    const char* Data = std::getenv("XDG_DATA_HOME");
+    Ok &= Check(Data != nullptr, "XDG_DATA_HOME is not set");
+    if (Data) {
+      const std::string Menu =
+          std::string(Data) + "/kio/servicemenus/quorvane-" + Unique + ".desktop";
+      std::ifstream In(Menu);
+      const std::string Text((std::istreambuf_iterator<char>(In)),
+                             std::istreambuf_iterator<char>());
+      Ok &= Check(Text.find("\nExec=cat %f\n") != std::string::npos,
+                  "the save did not project the verb into Dolphin's service menu");
+      // Disabled: the projection takes it out of every menu again.
+      View->SetDisabled(true);
+      Viewer->SaveToRegistry();
+      Ok &= Check(!std::ifstream(Menu).good(), "the disabled verb stayed in Dolphin's menu");
+    }
+  }
+#endif
   // Owner frees both components.
   if (Ok) std::printf("host: %d entries saved and reloaded\n", Reader->Items().Count());
   return Ok ? 0 : 1;

@@ -1,0 +1,243 @@
+#include "component/DesktopProjection.h"
+
+#include <gio/gio.h>
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "component/DesktopFiles.h"
+#include "component/DesktopVerbs.h"
+
+namespace {
+
+std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
+
+// The verb's id in the files: its name when that is lower-case letters and digits, else a
+// readable part and a digest of the folded name (so that no two verbs meet).
+std::string ActionId(const WideString& Name) {
+  const std::string Folded = Utf8(WideFoldCase(Name));
+  std::string Readable;
+  bool Plain = !Folded.empty();
+  for (const char C : Folded) {
+    const bool Alnum = (C >= '0' && C <= '9') || (C >= 'a' && C <= 'z');
+    Plain = Plain && Alnum;
+    if (Alnum) {
+      Readable += C;
+    } else if (!Readable.empty() && Readable.back() != '-') {
+      Readable += '-';
+    }
+  }
+  if (Plain) return Readable;
+  std::uint64_t Hash = 1469598103934665603ull;
+  for (const char C : Folded) {
+    Hash = (Hash ^ static_cast<unsigned char>(C)) * 1099511628211ull;
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string Digest;
+  for (int I = 0; I < 12; ++I) Digest += kHex[(Hash >> (I * 4)) & 0xF];
+  if (!Readable.empty() && Readable.back() != '-') Readable += '-';
+  return Readable + Digest;
+}
+
+// The extension's MIME type from the shared-mime-info database, by name only; one of our own
+// when no package declares the extension.
+void FindMimeType(TDesktopPlan& Plan) {
+  if (Plan.Ext == "*") return;
+  const std::string Own = OwnDesktopMimeType(Plan.Ext);
+  const std::string Name = "file." + Plan.Ext;
+  gboolean Uncertain = FALSE;
+  gchar* Type = g_content_type_guess(Name.c_str(), nullptr, 0, &Uncertain);
+  gchar* Mime = Type ? g_content_type_get_mime_type(Type) : nullptr;
+  const std::string Found = Mime ? Mime : "";
+  g_free(Mime);
+  g_free(Type);
+  if (Found.empty() || Found == "application/octet-stream" || Found == Own) {
+    Plan.MimeType = Own;
+    Plan.OwnMimeType = true;
+  } else {
+    Plan.MimeType = Found;
+  }
+}
+
+bool EndsWith(std::string_view Text, std::string_view Suffix) {
+  if (Text.size() < Suffix.size()) return false;
+  for (std::size_t I = 0; I < Suffix.size(); ++I) {
+    char C = Text[Text.size() - Suffix.size() + I];
+    if (C >= 'A' && C <= 'Z') C = static_cast<char>(C - 'A' + 'a');
+    if (C != Suffix[I]) return false;
+  }
+  return true;
+}
+
+// A theme icon name or an image file the file managers draw; else empty, with a note.
+std::string IconOf(const TDesktopVerb& Verb, TDesktopVerbState& State) {
+  if (Verb.Icon.empty()) return {};
+  WideString Value = Verb.Icon;
+  if (Verb.IconExpands) Value = ExpandEnvironmentText(Value);
+  const std::string Icon = Utf8(Value);
+  const bool Name = Icon.find_first_of("/\\,.%:") == std::string::npos;
+  if (Name) return Icon;
+  const bool Image = Icon.front() == '/' && (EndsWith(Icon, ".png") || EndsWith(Icon, ".svg") ||
+                                             EndsWith(Icon, ".svgz") || EndsWith(Icon, ".xpm"));
+  struct stat Info {};
+  if (Image && ::stat(Icon.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) return Icon;
+  if (Icon.find(',') != std::string::npos) {
+    State.Notes.push_back(u"the icon \"" + Verb.Icon +
+                          u"\" is a Windows resource (file,index): left out");
+  } else {
+    State.Notes.push_back(u"the icon \"" + Verb.Icon +
+                          u"\" is neither a theme icon name nor a PNG, SVG or XPM file: left out");
+  }
+  return {};
+}
+
+WideString ReasonOf(const TDesktopVerb& Verb) {
+  if (Verb.Shadowed) return u"Explorer shows the verb of the same name that comes before it";
+  if (Verb.Disabled) return u"disabled (LegacyDisable)";
+  if (Verb.ProgrammaticOnly) return u"shown to programs only (ProgrammaticAccessOnly)";
+  if (Verb.Com) return u"a COM object runs it (DelegateExecute or ExplorerCommandHandler)";
+  if (Verb.Submenu) return u"a submenu";
+  if (!Verb.HasCommand) return u"it has no command";
+  return {};
+}
+
+void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) {
+  AReport.Ext = DesktopExtName(AExt);
+  APlan.Ext = Utf8(AReport.Ext);
+  if (AReport.Ext.empty()) {
+    AReport.Failures.push_back(u"\"" + AExt + u"\" is not an extension");
+    return;
+  }
+  for (const TDesktopVerb& Verb : ReadDesktopVerbs(AReport.Ext)) {
+    TDesktopVerbState State;
+    State.Key = Verb.Key;
+    State.Name = Verb.Name;
+    State.Reason = ReasonOf(Verb);
+    TDesktopAction Action;
+    if (State.Reason.empty()) {
+      Action.Command =
+          TranslateDesktopCommand(Verb.Command, Verb.CommandExpands, FindProgramOnPath);
+      State.Reason = Action.Command.Reason;
+    }
+    if (State.Reason.empty()) {
+      State.Projected = true;
+      Action.Id = ActionId(Verb.Name);
+      Action.Caption = Utf8(Verb.Caption);
+      Action.Icon = IconOf(Verb, State);
+      Action.More = Verb.Extended;
+      Action.Top = Verb.Position == TContextMenuPosition::Top;
+      APlan.Actions.push_back(std::move(Action));
+    }
+    AReport.Verbs.push_back(std::move(State));
+  }
+  if (!APlan.Actions.empty()) FindMimeType(APlan);
+}
+
+void AddFailures(const TDesktopWriteResult& Written, TDesktopReport& Report) {
+  for (const std::string& Failure : Written.Failures) {
+    Report.Failures.push_back(Utf8ToWide(Failure));
+  }
+}
+
+TDesktopReport& LastReport() {
+  thread_local TDesktopReport Last;
+  return Last;
+}
+
+}  // namespace
+
+bool DesktopProjectionEnabled() {
+  const char* Value = std::getenv("QUORVANE_DESKTOP");
+  if (!Value) return true;
+  const std::string_view Text(Value);
+  return !(Text.size() == 3 && (Text[0] | 0x20) == 'o' && (Text[1] | 0x20) == 'f' &&
+           (Text[2] | 0x20) == 'f');
+}
+
+TDesktopReport ProjectDesktop(const WideString& AExt) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AExt, One, Report);
+  if (!Report.Failures.empty()) return Report;
+  TDesktopWriteResult Written;
+  WriteDesktopFiles({One}, DesktopFolders(), false, false, Written);
+  AddFailures(Written, Report);
+  return Report;
+}
+
+std::vector<TDesktopReport> ProjectDesktopStore() {
+  std::vector<TDesktopReport> Reports;
+  std::vector<TDesktopPlan> Plans;
+  for (const WideString& Ext : ReadDesktopExtensions()) {
+    TDesktopReport Report;
+    TDesktopPlan One;
+    Plan(Ext, One, Report);
+    Reports.push_back(std::move(Report));
+    Plans.push_back(std::move(One));
+  }
+  TDesktopWriteResult Written;
+  // One pass over every file: uca.xml is read and written once.
+  WriteDesktopFiles(Plans, DesktopFolders(), false, true, Written);
+  if (!Reports.empty()) AddFailures(Written, Reports.back());
+  return Reports;
+}
+
+TDesktopReport DesktopStates(const WideString& AExt) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AExt, One, Report);
+  const auto Unprojected = [&Report](const WideString& Why) {
+    for (TDesktopVerbState& State : Report.Verbs) {
+      if (!State.Projected) continue;
+      State.Projected = false;
+      State.Reason = Why;
+    }
+  };
+  if (!DesktopProjectionEnabled()) {
+    Unprojected(u"the desktop projection is off (QUORVANE_DESKTOP=off)");
+    return Report;
+  }
+  if (!Report.Failures.empty()) return Report;
+  TDesktopWriteResult Checked;
+  WriteDesktopFiles({One}, DesktopFolders(), true, false, Checked);
+  AddFailures(Checked, Report);
+  if (Checked.Stale || !Checked.Failures.empty()) {
+    Unprojected(u"the menus do not hold it yet: run shellverbs sync " + Report.Ext);
+  }
+  return Report;
+}
+
+WideString DesktopStatusText(const TDesktopReport& AReport, std::u16string_view AVerbKey) {
+  for (const TDesktopVerbState& State : AReport.Verbs) {
+    if (!WideSameName(State.Key, AVerbKey)) continue;
+    return State.Projected ? WideString(u"projected") : State.Reason;
+  }
+  return u"not a verb Explorer shows for a file of the extension";
+}
+
+const TDesktopReport& LastDesktopReport() { return LastReport(); }
+
+void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding) {
+  LastReport() = TDesktopReport();
+  if (!DesktopProjectionEnabled()) return;
+  try {
+    LastReport() = ProjectDesktop(AExt);
+  } catch (const std::exception& Error) {
+    if (AUnwinding) return;
+    throw EDesktopProjection(
+        u"The verbs were saved in the registry, but reading them back for "
+        u"the desktop's menus failed: " +
+        Utf8ToWide(Error.what()));
+  }
+  const TDesktopReport& Report = LastReport();
+  if (Report.Failures.empty() || AUnwinding) return;
+  WideString Message =
+      u"The verbs were saved in the registry, but could not be projected into the desktop's "
+      u"menus: ";
+  for (std::size_t I = 0; I < Report.Failures.size(); ++I) {
+    if (I > 0) Message += u"; ";
+    Message += Report.Failures[I];
+  }
+  throw EDesktopProjection(Message);
+}
