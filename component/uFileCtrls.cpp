@@ -363,7 +363,7 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
 
 void TContextMenu::LoadFromRegistry() {
   // What an OnCreateItem handler writes commits with the load, when it returns.
-  const TRegistryOperation Operation;
+  const TRegistryOperation Operation(TRegistryOperationKind::Read);
   // First: a place that cannot be used leaves the entries as they are.
   const TContextMenuPlace Where = Place();
   FItems->Clear();

@@ -49,25 +49,63 @@ constexpr std::uint32_t kReadFallbacks[] = {
 
 namespace {
 
-// The operation running on this thread, and how many are nested in it.
-struct TOperationState {
-  std::uint64_t Current = 0;
-  int Depth = 0;
-};
-thread_local TOperationState GOperation;
-std::atomic<std::uint64_t> GLastOperation{0};
+// The groups running on this thread.
+thread_local quorvane::registry::Groups GGroups;
+std::atomic<std::uint64_t> GLastGroup{0};
 
 }  // namespace
 
-TRegistryOperation::TRegistryOperation() noexcept {
-  if (GOperation.Depth++ == 0) GOperation.Current = ++GLastOperation;
+TRegistryOperation::TRegistryOperation() noexcept
+    : TRegistryOperation(TRegistryOperationKind::Write) {}
+
+TRegistryOperation::TRegistryOperation(TRegistryOperationKind AKind) noexcept
+    : FKind(AKind), FUncaught(std::uncaught_exceptions()) {
+  if (GGroups.Write) return;
+  if (FKind == TRegistryOperationKind::Write) {
+    FGroup = GGroups.Write = ++GLastGroup;
+  } else if (!GGroups.Read) {
+    FGroup = GGroups.Read = ++GLastGroup;
+  }
 }
 
-TRegistryOperation::~TRegistryOperation() {
-  if (--GOperation.Depth == 0) GOperation.Current = 0;
+TRegistryOperation::~TRegistryOperation() noexcept(false) {
+  if (!FGroup) return;
+  (FKind == TRegistryOperationKind::Write ? GGroups.Write : GGroups.Read) = 0;
+  try {
+    quorvane::registry::EndGroup(FGroup, true);
+  } catch (...) {
+    // As for an accessor (see ~TRegistry).
+    if (std::uncaught_exceptions() == FUncaught) throw;
+  }
 }
 
-std::uint64_t quorvane::registry::CurrentOperation() noexcept { return GOperation.Current; }
+TRegistryTransaction::TRegistryTransaction() noexcept {
+  if (GGroups.Write) return;
+  FGroup = GGroups.Write = ++GLastGroup;
+  GGroups.Transaction = true;
+}
+
+TRegistryTransaction::~TRegistryTransaction() {
+  if (!FGroup) return;
+  GGroups.Write = 0;
+  GGroups.Transaction = false;
+  quorvane::registry::EndGroup(FGroup, false);
+}
+
+void TRegistryTransaction::Commit() {
+  if (!FGroup) return;
+  const std::uint64_t Group = FGroup;
+  FGroup = 0;
+  GGroups.Write = 0;
+  GGroups.Transaction = false;
+  quorvane::registry::EndGroup(Group, true);
+}
+
+bool TRegistryTransaction::CanRollBack() const noexcept {
+  return FGroup != 0 && quorvane::registry::GroupsRollBack();
+}
+
+quorvane::registry::Groups quorvane::registry::CurrentGroups() noexcept { return GGroups; }
 
 WideString FormatRegMessage(const char16_t* Format, const WideString& Name) {
   WideString Result(Format);
@@ -187,11 +225,16 @@ TRegDataType TRegistry::GetDataType(const WideString& Name) {
   std::vector<std::uint8_t> Data;
   if (!QueryData(Name, Type, Data)) return TRegDataType::None;
   switch (Type) {
-    case 1: return TRegDataType::String;
-    case 2: return TRegDataType::ExpandString;
-    case 3: return TRegDataType::Binary;
-    case 4: return TRegDataType::Integer;
-    default: return TRegDataType::None;
+    case 1:
+      return TRegDataType::String;
+    case 2:
+      return TRegDataType::ExpandString;
+    case 3:
+      return TRegDataType::Binary;
+    case 4:
+      return TRegDataType::Integer;
+    default:
+      return TRegDataType::None;
   }
 }
 
@@ -282,8 +325,7 @@ void TRegistry::WriteString(const WideString& Name, const WideString& Value) {
 
 void TRegistry::WriteExpandString(const WideString& Name, const WideString& Value) {
   const auto Data = StringData(Value);
-  PutData(Name, static_cast<std::uint32_t>(TRegDataType::ExpandString), Data.data(),
-          Data.size());
+  PutData(Name, static_cast<std::uint32_t>(TRegDataType::ExpandString), Data.data(), Data.size());
 }
 
 void TRegistry::WriteInteger(const WideString& Name, std::int32_t Value) {

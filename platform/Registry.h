@@ -50,22 +50,88 @@ using TStringList = std::vector<WideString>;
 
 #include "platform/RegistryBackend.h"
 
+// What a component operation (TRegistryOperation) does with the registry.
+enum class TRegistryOperationKind {
+  Read,   // a load: it reads and does not write
+  Write,  // a save, a removal: it writes
+};
+
 // One operation of a component on the registry, such as a load or a save, for as long as this
-// object lives on the calling thread. The accessors made on the thread meanwhile, those of the
-// operation's event handlers included, belong to it: on the embedded store they share one
-// transaction, committed when the last of them is released (local to the operation, that is
-// when it returns), so that the operation commits whole; the operation reads under the store's
-// write lock when it can take it at once, as fresh as any read and at a fraction of the cost.
-// An accessor made before the operation neither joins that transaction nor holds it back;
-// should it write while the operation's transaction is open, its writes are committed with the
-// operation's. An operation begun inside another belongs to the outer one. On Windows every
-// write reaches the registry at once, and an operation changes nothing.
+// object lives on the calling thread. On Windows every write reaches the registry at once, and
+// an operation changes nothing. On the embedded store:
+//
+// A write operation groups the accessors made on the thread while it runs, those of its event
+// handlers included: their writes share one transaction, committed when the operation ends
+// (when the object is destroyed, also by an exception: what was written before a failure
+// stays), whatever accessors made inside it still live, so that the operation commits whole.
+// Its reads run under the store's write lock when it can take that at once, as fresh as any
+// read and at a fraction of the cost; the lock ends with the operation. An accessor made inside
+// it and kept after it is on its own from then on, as one made outside any operation.
+//
+// A read operation takes no write lock: the reads of the accessors made inside it see one
+// snapshot of the store, taken at its first read and ended when it ends. An accessor made
+// inside it that writes (an event handler's) writes on its own, as outside any operation: its
+// writes are committed at the latest when it is released, and end the snapshot, so that the
+// operation's later reads see them and what others committed meanwhile.
+//
+// An accessor made before the operation neither joins it nor holds it back: a write operation
+// commits its pending writes when it begins to read or write, a read operation reads in their
+// transaction while it is open; should it write while a write operation's transaction is open,
+// its writes are committed with the operation's (a failure then is raised by its release too,
+// if it is still alive). An operation begun inside a write operation or a transaction belongs
+// to the outer one; a write operation or a transaction begun inside a read operation is one of
+// its own.
+//
+// The destructor of a write operation raises ERegistryException when its commit fails, unless
+// it runs while another exception unwinds the stack: keep an operation as a local object.
 class TRegistryOperation {
  public:
+  // A write operation.
   TRegistryOperation() noexcept;
+  explicit TRegistryOperation(TRegistryOperationKind AKind) noexcept;
   TRegistryOperation(const TRegistryOperation&) = delete;
   TRegistryOperation& operator=(const TRegistryOperation&) = delete;
-  ~TRegistryOperation();
+  ~TRegistryOperation() noexcept(false);
+
+  [[nodiscard]] TRegistryOperationKind Kind() const noexcept { return FKind; }
+
+ private:
+  TRegistryOperationKind FKind;
+  // The group this object began; 0 when it belongs to an outer one.
+  std::uint64_t FGroup = 0;
+  int FUncaught;
+};
+
+// An all-or-nothing change of the registry, such as an import, for as long as this object lives
+// on the calling thread. On the embedded store every write of the accessors made on the thread
+// meanwhile goes into one transaction: Commit() commits it and ends the grouping; destroyed
+// without Commit(), also by an exception, it rolls everything back. It groups reads and the
+// accessors made in it as a write operation does (TRegistryOperation). An accessor from before
+// it keeps its pending writes (they are committed when the transaction begins to read or
+// write), but may not write while the transaction is open: that write raises
+// ERegistryException, since a rollback would take back what it had reported written.
+//
+// Begun inside a write operation or another transaction, it belongs to the outer one, which
+// alone commits or rolls back: Commit() leaves that to the outer one, destroying it without
+// Commit() undoes nothing, and CanRollBack() is false. On Windows every write reaches the
+// registry at once and cannot be taken back: the object only groups, as an operation does, and
+// CanRollBack() is false.
+class TRegistryTransaction {
+ public:
+  TRegistryTransaction() noexcept;
+  TRegistryTransaction(const TRegistryTransaction&) = delete;
+  TRegistryTransaction& operator=(const TRegistryTransaction&) = delete;
+  ~TRegistryTransaction();
+
+  // Commits every write made in the transaction; raises ERegistryException when that fails,
+  // with nothing of it committed. Later calls do nothing.
+  void Commit();
+  // Whether destroying it without Commit() takes back what was written in it.
+  [[nodiscard]] bool CanRollBack() const noexcept;
+
+ private:
+  // The group this object began, until it ends; 0 when it belongs to an outer one.
+  std::uint64_t FGroup = 0;
 };
 
 // Every key path is resolved from the root key, whether or not a key is open; one leading
@@ -74,12 +140,13 @@ class TRegistryOperation {
 // HKEY_CURRENT_USER and access KEY_ALL_ACCESS.
 //
 // Every read asks the registry: it returns what the registry holds when it is made, whatever
-// an earlier read found. Writes become visible to others, and durable against a crash of this
-// process, at the latest when the accessor is destroyed, whatever other accessors are alive;
-// those of an operation (TRegistryOperation) when the operation's last accessor is. When making
-// them so fails, the destructor throws ERegistryException, unless it runs while another
-// exception unwinds the stack: keep an accessor as a local object, never inside a noexcept
-// owner.
+// an earlier read found (in a read operation: its snapshot). Writes become visible to others,
+// and durable against a crash of this process, at the latest when the accessor is destroyed,
+// whatever other accessors are alive; those of a write operation or a transaction when it ends
+// (TRegistryOperation, TRegistryTransaction). When making them so fails, also when another
+// accessor's write committed them on its behalf, the destructor throws ERegistryException,
+// unless it runs while another exception unwinds the stack: keep an accessor as a local object
+// or inside an owner whose destructor may throw, never inside a noexcept owner.
 class TRegistry {
  public:
   TRegistry();

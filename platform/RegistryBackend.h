@@ -69,16 +69,32 @@ class Backend {
   // Deletes a key with all its subkeys (RegDeleteTreeW, then RegDeleteKeyW).
   virtual Status DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) = 0;
 
-  // The accessor is released: make its writes visible and durable. Raises ERegistryException
-  // when that fails.
+  // The accessor is released: make its writes visible and durable, unless they belong to a group
+  // that is still running. Raises ERegistryException when that fails, or when writes of it that
+  // another's call committed, or a group it wrote into, failed meanwhile.
   virtual void Release() = 0;
 };
 
 // The backend this build works on.
 [[nodiscard]] std::unique_ptr<Backend> CreateDefaultBackend();
 
-// The component operation (TRegistryOperation in Registry.h) running on this thread, by a number
-// no other operation of the process has; 0 outside one. A backend made meanwhile belongs to it.
-[[nodiscard]] std::uint64_t CurrentOperation() noexcept;
+// The groups of accessors running on this thread (Registry.h), each by a number no other group
+// of the process has, 0 for none: the outermost write operation or transaction, and the read
+// operation begun outside one. A backend made meanwhile belongs to the write group, else to the
+// read group.
+struct Groups {
+  std::uint64_t Write = 0;
+  std::uint64_t Read = 0;
+  // The write group is a transaction, whose writes may be rolled back.
+  bool Transaction = false;
+};
+[[nodiscard]] Groups CurrentGroups() noexcept;
+
+// Defined by the backend of the build. The group has ended on this thread: its writes are
+// committed, or rolled back when not Commit, and its snapshot ends. Raises ERegistryException
+// when the commit fails; a rollback never raises.
+void EndGroup(std::uint64_t Group, bool Commit);
+// Whether a group's writes can be rolled back.
+[[nodiscard]] bool GroupsRollBack() noexcept;
 
 }  // namespace quorvane::registry

@@ -91,7 +91,8 @@ constexpr const char* kSchemaObjects[] = {
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
 // database is recognised and left alone; the version is the schema's. A store of the format
-// whose classes root was a hive of its own is migrated at its first open.
+// whose classes root was a hive of its own is migrated at its first open, or in a copy when it
+// may not be written.
 const store::Schema kSchema = {
     {0x51524731, kMergedClassesFormat, kClassesHiveFormat},
     kCreateSchema,
@@ -225,9 +226,10 @@ std::uint32_t KeyRights(std::uint32_t Access) {
   return Rights;
 }
 
-// What the accessors of a connection learnt in its current write transaction. Only a write
-// transaction may keep it across calls: it holds the write lock, so that nobody else changes
-// the store meanwhile. A read outside one asks the store each time.
+// What the accessors of a connection learnt in its current transaction. Only a transaction may
+// keep it across calls: a write one holds the write lock, so that nobody else changes the store
+// meanwhile, and a read one sees one snapshot, which ends before anything is written on the
+// connection. A read outside one asks the store each time.
 class Known final : public store::TransactionMemo {
  public:
   // A key seen in the current transaction (Id kMissingKey: seen missing); Created when this
@@ -358,7 +360,7 @@ class StoreBackend final : public Backend {
 bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
                            std::int64_t& Id) {
   Connection& C = FAccess.ForReading();
-  Known* K = C.Writing() ? &Known::Of(C) : nullptr;
+  Known* K = C.InTransaction() ? &Known::Of(C) : nullptr;
   if (K) {
     if (const auto* Found = K->Find(Root, Path, Size)) {
       Id = Found->Id;
@@ -433,7 +435,8 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   const Bytes& Key = FKey;
   const std::size_t N = FParts.size();
   if (N > 0) {
-    const bool WasWriting = FAccess.Conn().Writing();
+    // In a snapshot too: what it found may be gone by now.
+    const bool WasWriting = FAccess.Conn().InTransaction();
     if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
       Connection& C = ForWriting();
       Known& K = Known::Of(C);
@@ -527,7 +530,7 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   {
     Connection& C = FAccess.ForReading();
     // A value is usually read twice in a row: once to see it exists, then for its data.
-    Known::Value* Last = C.Writing() ? &Known::Of(C).LastValue : nullptr;
+    Known::Value* Last = C.InTransaction() ? &Known::Of(C).LastValue : nullptr;
     if (Last && Last->Valid && Last->Key == K.Id && Last->Folded == FoldedName) {
       Type = Last->Type;
       Data = Last->Data;

@@ -19,7 +19,11 @@ namespace quorvane::registry {
 // SQLite rolls back to empty first. The file is open only while an accessor over it lives; the
 // log SQLite keeps beside it stays there, and is folded into the file once it has grown. Its
 // HKEY_CLASSES_ROOT is the merged view of the user's and the machine's classes
-// (RegistryMerged.h), as on Windows.
+// (RegistryMerged.h), as on Windows. A store of the earlier format, whose classes root was a hive
+// of its own, is brought up to date at its first open (RegistryStoreMigration.h); one that this
+// process may not write (the file, or the folder for the journals) is read from a copy in
+// memory brought up to date there, made anew whenever the file changes, and nothing is written
+// to the file or beside it; its writes fail as on any read-only store.
 [[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);
 
 }  // namespace quorvane::registry

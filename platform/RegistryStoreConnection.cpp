@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -123,6 +124,45 @@ std::string ObjectCountSql(const Schema& S) {
   return Sql + ")";
 }
 
+// The URI that opens the file Real read-only as it lies: without locks, a log's index or any
+// file beside it (SQLite's "immutable" parameter).
+std::string AsItLiesUri(const std::filesystem::path& Real) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string Uri = "file:";
+  for (const char Ch : Real.string()) {
+    const auto C = static_cast<unsigned char>(Ch);
+    if ((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '/' ||
+        C == '-' || C == '.' || C == '_' || C == '~') {
+      Uri += Ch;
+    } else {
+      Uri += '%';
+      Uri += kHex[C >> 4];
+      Uri += kHex[C & 0xF];
+    }
+  }
+  return Uri + "?mode=ro&immutable=1";
+}
+
+// What tells that the file or its log changed: identity, size and time of change of each.
+std::vector<std::int64_t> Stamp(const std::filesystem::path& Real) {
+  std::vector<std::int64_t> Out;
+  for (const char* Suffix : {"", "-wal"}) {
+    struct stat St {};
+    if (::stat((Real.string() + Suffix).c_str(), &St) != 0) {
+      Out.insert(Out.end(), {-1, -1, -1, -1, -1});
+      continue;
+    }
+    Out.insert(Out.end(),
+               {static_cast<std::int64_t>(St.st_dev), static_cast<std::int64_t>(St.st_ino),
+                static_cast<std::int64_t>(St.st_size), static_cast<std::int64_t>(St.st_mtim.tv_sec),
+                static_cast<std::int64_t>(St.st_mtim.tv_nsec)});
+  }
+  return Out;
+}
+
+// Where SQLite's header holds the file format's write and read versions, 2 for WAL.
+constexpr std::size_t kWriteVersionAt = 18;
+
 // The plain forms: their table-valued twins cost an open of the store far more to prepare.
 constexpr char kApplicationId[] = "PRAGMA application_id";
 constexpr char kUserVersion[] = "PRAGMA user_version";
@@ -149,6 +189,10 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
   std::error_code Ignored;
   FFoundFilesBeside = std::filesystem::exists(FReal.string() + "-wal", Ignored) ||
                       std::filesystem::exists(FReal.string() + "-shm", Ignored);
+  // A store of the earlier format that cannot be brought up to date in its file is read from a
+  // copy (ReadIntoCopy); with no journal to take in, the file is read as it lies. Where a log
+  // lies beside it, SQLite reads that through the log's index as for any reader.
+  FAsItLies = Kind == StoreFile::Earlier && !MayBeWritten(FReal) && !JournalBeside(FReal);
   try {
     if (!OpenDatabase(false)) {
       // The first connection in a while rebuilds the log's index in a file beside the store,
@@ -187,8 +231,11 @@ Connection::~Connection() {
 
 bool Connection::OpenDatabase(bool OwnIndex) {
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
-  int Rc =
-      sqlite3_open_v2(FReal.c_str(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  int Rc = FAsItLies ? sqlite3_open_v2(AsItLiesUri(FReal).c_str(), &FDb,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                                       nullptr)
+                     : sqlite3_open_v2(FReal.c_str(), &FDb,
+                                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
   sqlite3_extended_result_codes(FDb, 1);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
@@ -210,7 +257,9 @@ bool Connection::OpenDatabase(bool OwnIndex) {
 
 bool Connection::OfThisProcess() const noexcept { return FPid == ::getpid(); }
 
-bool Connection::Writing() const noexcept { return !sqlite3_get_autocommit(FDb); }
+bool Connection::InTransaction() const noexcept { return !sqlite3_get_autocommit(FDb); }
+
+bool Connection::Writing() const noexcept { return FWriting && InTransaction(); }
 
 void Connection::Close() noexcept {
   for (auto& [Sql, S] : FStatements) sqlite3_finalize(S);
@@ -298,12 +347,66 @@ bool Connection::CheckIdentity() {
     Raise(FPath, Refusal::MissingTables);
   }
   if (Version != FSchema.Id.Version && FSchema.Upgrade) {
-    if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
-    if (const int Upgraded = FSchema.Upgrade(FDb); Upgraded != SQLITE_OK) {
+    if (FReadOnly) {
+      ReadIntoCopy();
+    } else if (const int Upgraded = FSchema.Upgrade(FDb); Upgraded != SQLITE_OK) {
       Fail(Action::Write, Upgraded);
     }
   }
   return true;
+}
+
+// The copy is the file's pages as SQLite reads them, its log's included, taken in one read
+// transaction. It is made anew whenever the file or its log changed, so that a read still
+// returns what the file holds when it is made, and stays read-only: a write fails as on the
+// file itself.
+void Connection::ReadIntoCopy() {
+  FCopyOf = Stamp(FReal);
+  sqlite3_int64 Size = 0;
+  unsigned char* Image = sqlite3_serialize(FDb, "main", &Size, 0);
+  if (!Image) {
+    const int Rc = sqlite3_errcode(FDb);
+    Fail(Action::Read, Rc == SQLITE_OK ? SQLITE_NOMEM : Rc);
+  }
+  // SQLite's header marks a file in WAL mode (its read and write versions); a database in
+  // memory keeps no log, and reads the copy only as one of the legacy mode.
+  if (Size > static_cast<sqlite3_int64>(kWriteVersionAt + 1)) {
+    Image[kWriteVersionAt] = Image[kWriteVersionAt + 1] = 1;
+  }
+  Close();
+  int Rc = sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+  if (Rc == SQLITE_OK) {
+    Rc = sqlite3_deserialize(FDb, "main", Image, Size, Size,
+                             SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+  } else {
+    sqlite3_free(Image);
+  }
+  if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  FCopy = true;
+  // Whoever may write the file meanwhile: what is written to the copy would never reach it.
+  FReadOnly = true;
+  sqlite3_extended_result_codes(FDb, 1);
+  Execute(FSchema.Setup, Action::Open);
+  if (const int Upgraded = FSchema.Upgrade(FDb); Upgraded != SQLITE_OK) {
+    Fail(Action::Read, Upgraded);
+  }
+}
+
+void Connection::RefreshCopy() {
+  // A snapshot stays one.
+  if (InTransaction() || Stamp(FReal) == FCopyOf) return;
+  for (sqlite3_stmt* S = sqlite3_next_stmt(FDb, nullptr); S; S = sqlite3_next_stmt(FDb, S)) {
+    if (sqlite3_stmt_busy(S)) return;
+  }
+  for (auto& [Sql, S] : FStatements) sqlite3_finalize(S);
+  FStatements.clear();
+  Close();
+  FCopy = false;
+  FAsItLies = !JournalBeside(FReal);
+  OpenDatabase(false);
+  ReadIntoCopy();
+  // A file replaced meanwhile by one that is no store, or no longer of a known format.
+  if (!CheckIdentity()) Raise(FPath, Refusal::NotAStore);
 }
 
 // A new store is made in rollback mode, so that it is whole in its file; then it switches to
@@ -332,22 +435,43 @@ void Connection::UseWal() {
   }
 }
 
+void Connection::BeginRead() {
+  if (InTransaction()) return;
+  Forget();
+  Query Begin(*this, kBeginRead, Action::Read);
+  Begin.Step();
+  FWriting = false;
+}
+
+void Connection::EndRead() noexcept {
+  if (!InTransaction() || FWriting) return;
+  Forget();
+  // Nothing to undo: the end of a read.
+  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+}
+
 void Connection::BeginWrite() {
   if (FReadOnly) Fail(Action::Write, SQLITE_READONLY);
   if (Writing()) return;
+  EndRead();
   Forget();
   Query Begin(*this, kBeginWrite, Action::Write);
   Begin.Step();
+  FWriting = true;
 }
 
 bool Connection::TryBeginWrite() {
   if (Writing()) return true;
   if (FReadOnly) return false;
+  EndRead();
   Forget();
   sqlite3_busy_timeout(FDb, 0);
   const int Rc = sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-  if (Rc == SQLITE_OK) return true;
+  if (Rc == SQLITE_OK) {
+    FWriting = true;
+    return true;
+  }
   if ((Rc & 0xFF) == SQLITE_BUSY || (Rc & 0xFF) == SQLITE_READONLY) return false;
   Fail(Action::Read, Rc);
 }
@@ -365,12 +489,19 @@ void Connection::Commit() {
   FCommitted = true;
 }
 
+void Connection::Rollback() noexcept {
+  if (!InTransaction()) return;
+  Forget();
+  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+}
+
 void Connection::Forget() noexcept {
   if (FMemo) FMemo->Forget();
 }
 
 sqlite3_stmt* Connection::Statement(const char* Sql, Action What) {
   if (FDamaged) Fail(What, SQLITE_CORRUPT);
+  if (FCopy) RefreshCopy();
   for (const auto& [Text, S] : FStatements) {
     if (Text == Sql) return S;
   }

@@ -55,16 +55,26 @@ class Connection {
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // The connection of this process, not one a child inherited.
   [[nodiscard]] bool OfThisProcess() const noexcept;
-  // In a write transaction. Outside one, each statement reads in a transaction of its own, so
-  // that it sees every commit made before it began.
+  // In a transaction, a read or a write one. Outside one, each statement reads in a transaction
+  // of its own, so that it sees every commit made before it began.
+  [[nodiscard]] bool InTransaction() const noexcept;
+  // In a write transaction.
   [[nodiscard]] bool Writing() const noexcept;
-  // Takes the write lock, waiting for another writer up to the busy timeout.
+  // Begins a read transaction: its reads see one snapshot, taken at the first, and it takes no
+  // write lock. Nothing is done in a transaction.
+  void BeginRead();
+  // Ends a read transaction; nothing else.
+  void EndRead() noexcept;
+  // Takes the write lock, waiting for another writer up to the busy timeout; a read transaction
+  // ends first.
   void BeginWrite();
   // Takes the write lock if no other writer holds it and the store may be written; false, with
-  // nothing begun, otherwise.
+  // nothing begun, otherwise. A read transaction ends first.
   [[nodiscard]] bool TryBeginWrite();
   // Commits the open write transaction; raises when that fails, after rolling it back.
   void Commit();
+  // Rolls the open transaction back.
+  void Rollback() noexcept;
 
   // The statement for Sql, prepared once per connection; Sql must stay alive as long.
   [[nodiscard]] sqlite3_stmt* Statement(const char* Sql, Action What);
@@ -85,8 +95,15 @@ class Connection {
   // found, without a log or an index of it that SQLite made beside the file.
   void Abandon() noexcept;
   // Opens the file and sets the connection up, with the log's index in the connection's own
-  // memory when OwnIndex; false when there was no room on the disk for the index's file.
+  // memory when OwnIndex; false when there was no room on the disk for the index's file. With
+  // FAsItLies, for reading only, taking no lock and making no file beside it.
   bool OpenDatabase(bool OwnIndex);
+  // Replaces the connection to the file by one to a copy of it in memory, brought up to the
+  // current format there: a store of the earlier format that this process may not write is
+  // read so, and nothing is written to its file or beside it.
+  void ReadIntoCopy();
+  // Copies the file again when it changed since the copy was made, and no statement is running.
+  void RefreshCopy();
   void Execute(const char* Sql, Action What);
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
@@ -109,6 +126,14 @@ class Connection {
   bool FFoundFilesBeside = false;
   bool FCommitted = false;
   bool FOwnIndex = false;
+  // The open transaction, if any, is a write transaction.
+  bool FWriting = false;
+  // The file is read as it lies (SQLite's immutable open), for a copy of it.
+  bool FAsItLies = false;
+  // The connection works on a copy of the file in memory (ReadIntoCopy).
+  bool FCopy = false;
+  // What the file and its log were when the copy was made.
+  std::vector<std::int64_t> FCopyOf;
   // Whether SQLite's writes hold off SIGXFSZ (see the implementation).
   bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.

@@ -107,6 +107,10 @@ WideString CauseOf(Refusal Why) {
   return {};
 }
 
+WideString CauseOfForeignWrite() {
+  return u"Eine Transaktion dieses Threads ist offen, zu der dieser Zugriff nicht geh\u00f6rt";
+}
+
 void Raise(const std::filesystem::path& Path, Action What, const WideString& Cause) {
   const WideString Name = Wide(Path.string());
   WideString Message;

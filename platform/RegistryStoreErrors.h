@@ -27,6 +27,9 @@ enum class Refusal {
 // I/O error, and a store that could only be opened for reading explains a refused write.
 [[nodiscard]] WideString CauseOfSqlite(int Code, int SystemError, bool ReadOnly);
 [[nodiscard]] WideString CauseOf(Refusal Why);
+// For a write of an accessor from outside the transaction (TRegistryTransaction) that is open on
+// its thread's connection.
+[[nodiscard]] WideString CauseOfForeignWrite();
 
 // Raises ERegistryException naming the store at Path, what failed and the cause.
 [[noreturn]] void Raise(const std::filesystem::path& Path, Action What, const WideString& Cause);

@@ -224,7 +224,22 @@ StoreFile InspectStoreFile(const std::filesystem::path& Path, const std::filesys
   // A file shorter than its header says lacks pages, unless a journal beside it restores them
   // (SQLite rolls back what was cut short) or the log holds them (SQLite reads them there).
   if (Truncated(H) && !H.RollsBack && !MayBeInLog(Real, H)) Raise(Path, Refusal::Damaged);
-  return StoreFile::Ours;
+  return BigEndian32(H.Bytes + kUserVersionAt) == Ours.Version ? StoreFile::Ours
+                                                               : StoreFile::Earlier;
+}
+
+bool MayBeWritten(const std::filesystem::path& Real) {
+  const std::filesystem::path Folder = Real.parent_path();
+  return ::faccessat(AT_FDCWD, Real.c_str(), W_OK, AT_EACCESS) == 0 &&
+         ::faccessat(AT_FDCWD, Folder.empty() ? "." : Folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
+bool JournalBeside(const std::filesystem::path& Real) {
+  struct stat St {};
+  for (const char* Suffix : {"-wal", "-journal"}) {
+    if (::stat((Real.string() + Suffix).c_str(), &St) == 0 && St.st_size > 0) return true;
+  }
+  return false;
 }
 
 }  // namespace store

@@ -29,14 +29,20 @@ struct Identity {
 [[nodiscard]] std::filesystem::path CreateStoreFile(const std::filesystem::path& Path);
 
 enum class StoreFile {
-  Empty,  // becomes a store; an interrupted first save is rolled back by SQLite first
-  Ours,   // a store of this identity, to be opened by SQLite
+  Empty,    // becomes a store; an interrupted first save is rolled back by SQLite first
+  Ours,     // a store of this identity, to be opened by SQLite
+  Earlier,  // a store of this identity's upgradable version, by its header
 };
 
 // Tells from the file's header, and from the headers of the journals beside it, whether the
 // file may be used, before SQLite opens it: read under SQLite's own lock, so that a store being
 // made or changed is seen whole. Raises for a file that is refused, which is left as it was.
 // Path names the store in messages; Real is the file.
+// Whether this process may write the file Real and make files in its folder.
+[[nodiscard]] bool MayBeWritten(const std::filesystem::path& Real);
+// Whether a journal with content (a log or a rollback journal) lies beside the file Real.
+[[nodiscard]] bool JournalBeside(const std::filesystem::path& Real);
+
 [[nodiscard]] StoreFile InspectStoreFile(const std::filesystem::path& Path,
                                          const std::filesystem::path& Real, const Identity& Ours);
 

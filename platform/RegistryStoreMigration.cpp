@@ -110,6 +110,20 @@ std::int64_t EnsureKey(sqlite3* Db, std::int64_t Parent, const Bytes& Path,
   return sqlite3_last_insert_rowid(Db);
 }
 
+// Moves the values of key From onto key To; where both have a value of the same name, From's
+// replaces To's.
+void MoveValues(sqlite3* Db, std::int64_t From, std::int64_t To, int& Rc) {
+  Step Drop(Db,
+            "DELETE FROM registry_values WHERE key = ?2 AND folded IN"
+            " (SELECT folded FROM registry_values WHERE key = ?1)",
+            Rc);
+  Drop.Bind(1, From).Bind(2, To);
+  Drop.Next();
+  Step Rekey(Db, "UPDATE registry_values SET key = ?2 WHERE key = ?1", Rc);
+  Rekey.Bind(1, From).Bind(2, To);
+  Rekey.Next();
+}
+
 struct OldKey {
   std::int64_t Id;
   std::int64_t Parent;
@@ -127,6 +141,9 @@ int Move(sqlite3* Db) {
   const std::int64_t SoftwareId = EnsureKey(Db, kLocalMachineHiveId, Software, u"Software", Rc);
   const Bytes Classes = Software + kSeparator + FoldedBlob(u"Classes");
   const std::int64_t ClassesId = EnsureKey(Db, SoftwareId, Classes, u"Classes", Rc);
+  // The values of the old hive's own key (the classes root's default value, say) are the
+  // Classes key's now, as its subkeys are its subkeys.
+  MoveValues(Db, kOldClassesHiveId, ClassesId, Rc);
 
   // Parents before their subkeys: a parent's path is a prefix of its subkeys' paths.
   std::vector<OldKey> Old;
@@ -152,18 +169,10 @@ int Move(sqlite3* Db) {
     std::int64_t Existing = 0;
     if (FindKey(Db, kLocalMachine, NewPath, Existing, Rc)) {
       // Values first, then subkeys, so that deleting the old row cascades to nothing.
-      Step Drop(Db,
-                "DELETE FROM registry_values WHERE key = ?2 AND folded IN"
-                " (SELECT folded FROM registry_values WHERE key = ?1)",
-                Rc);
-      Drop.Bind(1, K.Id).Bind(2, Existing);
-      Drop.Next();
-      for (const char* Sql : {"UPDATE registry_values SET key = ?2 WHERE key = ?1",
-                              "UPDATE registry_keys SET parent = ?2 WHERE parent = ?1"}) {
-        Step Join(Db, Sql, Rc);
-        Join.Bind(1, K.Id).Bind(2, Existing);
-        Join.Next();
-      }
+      MoveValues(Db, K.Id, Existing, Rc);
+      Step Join(Db, "UPDATE registry_keys SET parent = ?2 WHERE parent = ?1", Rc);
+      Join.Bind(1, K.Id).Bind(2, Existing);
+      Join.Next();
       Step Remove(Db, "DELETE FROM registry_keys WHERE id = ?1", Rc);
       Remove.Bind(1, K.Id);
       Remove.Next();

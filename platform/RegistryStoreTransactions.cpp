@@ -1,6 +1,7 @@
 #include "platform/RegistryStoreTransactions.h"
 
 #include <algorithm>
+#include <exception>
 #include <utility>
 #include <vector>
 
@@ -8,7 +9,7 @@
 
 namespace quorvane::registry::store {
 
-// The thread's connection to one store file and the units of the accessors that hold it.
+// The thread's connection to one store file, and whose transaction is open on it.
 struct SharedConnection {
   SharedConnection(const std::filesystem::path& Path, const std::filesystem::path& Real,
                    const Schema& S)
@@ -17,54 +18,88 @@ struct SharedConnection {
   Connection Conn;
   // The unit whose write transaction is open, when one is.
   std::uint64_t Owner = 0;
-  // The operation that tried to take the write lock for its reads.
+  // Units that wrote into the open write transaction of a group as guests.
+  std::vector<std::uint64_t> Guests;
+  // The read group whose snapshot is open, when one is.
+  std::uint64_t Snapshot = 0;
+  // The write group that tried to take the write lock for its reads.
   std::uint64_t Tried = 0;
+  // Failures of units' writes, raised by their release.
+  std::vector<std::pair<std::uint64_t, std::exception_ptr>> Failures;
 
-  void Join(std::uint64_t Unit) {
-    const auto It = Find(Unit);
-    if (It != Members.end()) {
-      ++It->second;
-    } else {
-      Members.emplace_back(Unit, 1);
+  void Keep(std::uint64_t Unit, const std::exception_ptr& Failure) {
+    if (std::none_of(Failures.begin(), Failures.end(),
+                     [Unit](const auto& F) { return F.first == Unit; })) {
+      Failures.emplace_back(Unit, Failure);
     }
   }
-  // True when the unit's last live accessor left.
-  bool Leave(std::uint64_t Unit) {
-    const auto It = Find(Unit);
-    if (--It->second > 0) return false;
-    Members.erase(It);
-    return true;
+  std::exception_ptr Take(std::uint64_t Unit) {
+    const auto It = std::find_if(Failures.begin(), Failures.end(),
+                                 [Unit](const auto& F) { return F.first == Unit; });
+    if (It == Failures.end()) return nullptr;
+    std::exception_ptr Failure = It->second;
+    Failures.erase(It);
+    return Failure;
   }
-
- private:
-  // The live accessors of each unit.
-  std::vector<std::pair<std::uint64_t, int>> Members;
-
-  std::vector<std::pair<std::uint64_t, int>>::iterator Find(std::uint64_t Unit) {
-    return std::find_if(Members.begin(), Members.end(),
-                        [Unit](const auto& M) { return M.first == Unit; });
+  void AddGuest(std::uint64_t Unit) {
+    if (std::find(Guests.begin(), Guests.end(), Unit) == Guests.end()) Guests.push_back(Unit);
+  }
+  void EndSnapshot() noexcept {
+    Snapshot = 0;
+    Conn.EndRead();
+  }
+  // Commits the open write transaction on behalf of its owner, whose release raises a failure;
+  // the call that commits goes on.
+  void CommitForOwner() {
+    const std::uint64_t Unit = Owner;
+    Owner = 0;
+    try {
+      Conn.Commit();
+      Guests.clear();
+    } catch (...) {
+      Keep(Unit, std::current_exception());
+      KeepForGuests(std::current_exception());
+    }
+  }
+  // The failure of the transaction's writes, for its guests.
+  void KeepForGuests(const std::exception_ptr& Failure) {
+    for (const std::uint64_t Guest : Guests) Keep(Guest, Failure);
+    Guests.clear();
   }
 };
 
 namespace {
 
-// Units of operations are odd, those of single accessors even.
-std::uint64_t OperationUnit(std::uint64_t Operation) { return Operation << 1 | 1; }
+// Units of groups are odd, those of single accessors even.
+std::uint64_t GroupUnit(std::uint64_t Group) { return Group << 1 | 1; }
 
-std::uint64_t NewUnit() {
+std::uint64_t NewOwnUnit() {
   thread_local std::uint64_t Last = 0;
-  const std::uint64_t Operation = CurrentOperation();
-  return Operation ? OperationUnit(Operation) : ++Last << 1;
+  return ++Last << 1;
 }
 
-bool OfRunningOperation(std::uint64_t Unit) {
-  const std::uint64_t Operation = CurrentOperation();
-  return Operation && Unit == OperationUnit(Operation);
+bool OfRunningGroup(std::uint64_t Unit) {
+  const std::uint64_t Group = CurrentGroups().Write;
+  return Group && Unit == GroupUnit(Group);
 }
 
 std::vector<std::weak_ptr<SharedConnection>>& LiveConnections() {
   thread_local std::vector<std::weak_ptr<SharedConnection>> Live;
   return Live;
+}
+
+// The connections on which a running group began a transaction, kept open until it ends.
+std::vector<std::pair<std::uint64_t, std::shared_ptr<SharedConnection>>>& Pinned() {
+  thread_local std::vector<std::pair<std::uint64_t, std::shared_ptr<SharedConnection>>> Pins;
+  return Pins;
+}
+
+void Pin(std::uint64_t Group, const std::shared_ptr<SharedConnection>& Shared) {
+  auto& Pins = Pinned();
+  if (std::none_of(Pins.begin(), Pins.end(),
+                   [&](const auto& P) { return P.first == Group && P.second == Shared; })) {
+    Pins.emplace_back(Group, Shared);
+  }
 }
 
 // The thread's connection to the store named Path: one per file, also for two names of it.
@@ -92,7 +127,11 @@ std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, con
 }  // namespace
 
 Participant::Participant(std::filesystem::path APath, const Schema& ASchema)
-    : FPath(std::move(APath)), FSchema(ASchema), FUnit(NewUnit()) {}
+    : FPath(std::move(APath)), FSchema(ASchema), FOwn(NewOwnUnit()) {
+  const Groups Running = CurrentGroups();
+  FWriteGroup = Running.Write;
+  FReadGroup = Running.Write ? 0 : Running.Read;
+}
 
 Participant::~Participant() {
   // Release commits; this only covers an accessor dropped without it.
@@ -102,52 +141,123 @@ Participant::~Participant() {
   }
 }
 
+std::uint64_t Participant::Unit() const noexcept {
+  return FWriteGroup && FWriteGroup == CurrentGroups().Write ? GroupUnit(FWriteGroup) : FOwn;
+}
+
 Connection& Participant::Conn() {
-  if (!FShared) {
-    FShared = Acquire(FPath, FSchema);
-    FShared->Join(FUnit);
-  }
+  if (!FShared) FShared = Acquire(FPath, FSchema);
   return FShared->Conn;
 }
 
 Connection& Participant::ForReading() {
   Connection& C = Conn();
   SharedConnection& S = *FShared;
-  if (!OfRunningOperation(FUnit) || S.Owner == FUnit || S.Tried == FUnit) return C;
-  // The operation's first read: under the write lock if it is free at once, so that its reads
-  // are fresh without a transaction each. Another unit's pending writes are committed first,
-  // as when the operation writes first.
-  S.Tried = FUnit;
-  if (C.Writing()) {
-    S.Owner = 0;
-    C.Commit();
+  const Groups Running = CurrentGroups();
+  if (FWriteGroup && FWriteGroup == Running.Write) {
+    const std::uint64_t Group = GroupUnit(FWriteGroup);
+    if (S.Owner == Group || S.Tried == FWriteGroup) return C;
+    // The group's first read: under the write lock if it is free at once, so that its reads
+    // are fresh without a transaction each.
+    S.Tried = FWriteGroup;
+    if (S.Snapshot) S.EndSnapshot();
+    if (C.Writing()) S.CommitForOwner();
+    if (C.TryBeginWrite()) {
+      S.Owner = Group;
+      Pin(FWriteGroup, FShared);
+    }
+    return C;
   }
-  if (C.TryBeginWrite()) S.Owner = FUnit;
+  // A read group reads in a snapshot of its own, or inside the write transaction that is open:
+  // it neither waits for the writer nor splits its writes.
+  if (FReadGroup && FReadGroup == Running.Read && !C.InTransaction()) {
+    C.BeginRead();
+    S.Snapshot = FReadGroup;
+    Pin(FReadGroup, FShared);
+  }
   return C;
 }
 
 Connection& Participant::ForWriting() {
   Connection& C = Conn();
   SharedConnection& S = *FShared;
+  const std::uint64_t Writer = Unit();
+  // A write ends a read group's snapshot: the group's later reads see it.
+  if (S.Snapshot) S.EndSnapshot();
   if (C.Writing()) {
-    if (S.Owner == FUnit || OfRunningOperation(S.Owner)) return C;
+    if (S.Owner == Writer) return C;
+    if (OfRunningGroup(S.Owner)) {
+      // What a transaction rolls back would be gone after this accessor's release.
+      if (CurrentGroups().Transaction) Raise(C.Path(), Action::Write, CauseOfForeignWrite());
+      S.AddGuest(Writer);
+      return C;
+    }
     // Another unit's writes: committed now rather than waited for.
-    S.Owner = 0;
-    C.Commit();
+    S.CommitForOwner();
   }
   C.BeginWrite();
-  S.Owner = FUnit;
+  S.Owner = Writer;
+  if (Writer != FOwn) Pin(FWriteGroup, FShared);
   return C;
 }
 
 void Participant::Release() {
   if (!FShared) return;
   const std::shared_ptr<SharedConnection> S = std::move(FShared);
-  if (!S->Leave(FUnit)) return;
-  if (S->Tried == FUnit) S->Tried = 0;
-  if (S->Owner != FUnit) return;
-  S->Owner = 0;
-  if (S->Conn.Writing()) S->Conn.Commit();
+  std::exception_ptr Failure = S->Take(FOwn);
+  // A guest's writes are the group's now; its failure can no longer be raised here.
+  std::erase(S->Guests, FOwn);
+  if (S->Owner == FOwn) {
+    S->Owner = 0;
+    try {
+      S->Conn.Commit();
+    } catch (...) {
+      if (!Failure) Failure = std::current_exception();
+    }
+  }
+  if (Failure) std::rethrow_exception(Failure);
 }
 
 }  // namespace quorvane::registry::store
+
+namespace quorvane::registry {
+
+void EndGroup(std::uint64_t Group, bool Commit) {
+  auto& Pins = store::Pinned();
+  std::vector<std::shared_ptr<store::SharedConnection>> Ended;
+  for (auto It = Pins.begin(); It != Pins.end();) {
+    if (It->first == Group) {
+      Ended.push_back(std::move(It->second));
+      It = Pins.erase(It);
+    } else {
+      ++It;
+    }
+  }
+  std::exception_ptr Failure;
+  const std::uint64_t Unit = store::GroupUnit(Group);
+  for (const auto& S : Ended) {
+    // A child that a fork made inside the group leaves its parent's connection alone.
+    if (!S->Conn.OfThisProcess()) continue;
+    if (S->Snapshot == Group) S->EndSnapshot();
+    if (S->Owner != Unit) continue;
+    S->Owner = 0;
+    if (!Commit) {
+      S->Conn.Rollback();
+      continue;
+    }
+    try {
+      S->Conn.Commit();
+      S->Guests.clear();
+    } catch (...) {
+      if (!Failure) Failure = std::current_exception();
+      S->KeepForGuests(Failure);
+    }
+  }
+  // Connections no accessor holds any more close here.
+  Ended.clear();
+  if (Failure) std::rethrow_exception(Failure);
+}
+
+bool GroupsRollBack() noexcept { return true; }
+
+}  // namespace quorvane::registry

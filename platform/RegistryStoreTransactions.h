@@ -3,26 +3,31 @@
 // belong to.
 //
 // The accessors of one thread share one connection to a store file, open while any of them
-// lives: a thread that waited for its own other connection's write lock would wait for ever, and
-// no connection stays open across other code of the process, which may open and close the
-// store's files and so drop this process's POSIX locks on them.
+// lives, or a group that began a transaction on it runs: a thread that waited for its own other
+// connection's write lock would wait for ever, and no connection stays open across other code
+// of the process, which may open and close the store's files and so drop this process's POSIX
+// locks on them.
 //
-// Every accessor belongs to a unit: the component operation (TRegistryOperation) running when it
-// was made, or else a unit of its own. The connection's write transaction belongs to the unit
-// that began it and is committed when that unit's last accessor is released. A write by another
-// unit first commits it, and so makes what that unit wrote visible before its release, unless
-// the transaction belongs to the operation running now: then an accessor from before the
-// operation writes into it, since it can neither wait for it nor split it. So the release of an
-// accessor that belongs to no operation commits what it wrote, whatever other accessors are
-// alive; an operation's writes, its event handlers' included, commit whole when its last
-// accessor is released; and the pending writes of a host's accessor are committed, not waited
-// for, when an operation begins.
+// Every accessor writes as a unit: the write group (a write operation or a transaction, see
+// Registry.h) it was made in while that runs, or else a unit of its own. The connection's write
+// transaction belongs to the unit that began it. An accessor's own unit commits when it is
+// released; a group's when it ends, whatever accessors made in it still live, and a
+// transaction's group may roll back instead. A write by another unit first commits the open
+// transaction, and so makes what its unit wrote visible before its release, unless the
+// transaction is the running group's: then the writer, an accessor from before the group, writes
+// into it as a guest, since it can neither wait for it nor split it; into a transaction's, which
+// may be rolled back after the guest's release, it may not write at all. A commit made on behalf
+// of a unit that fails, or a group's failed commit that took a guest's writes, is raised by the
+// release of that unit's accessor.
 //
-// A read outside a write transaction reads in a transaction of its own, and so sees every commit
-// made before it. An operation's first read takes the write lock when no other writer holds it,
-// and the operation's reads then run under it: as fresh, since nobody else can commit meanwhile,
-// without a transaction each. When another writer holds the lock, the operation reads call by
-// call instead of waiting for it. Either way no lock is kept beyond the operation's accessors.
+// Reads run inside whatever transaction is open. A read outside one reads in a transaction of
+// its own, and so sees every commit made before it. A write group's first read takes the write
+// lock when no other writer holds it, and the group's reads then run under it: as fresh, since
+// nobody else can commit meanwhile, without a transaction each. When another writer holds the
+// lock, the group reads call by call instead of waiting for it; either way it commits the
+// pending writes of another unit first. A read group's reads outside a transaction begin a read
+// transaction, its snapshot, which takes no write lock and ends with the group or at the first
+// write on the connection; inside another unit's write transaction they read in that.
 
 #include <cstdint>
 #include <filesystem>
@@ -44,18 +49,24 @@ class Participant {
 
   // The connection, opened at the first use.
   [[nodiscard]] Connection& Conn();
-  // For a read: inside the open write transaction, if any, whoever's it is.
+  // For a read: inside the open transaction, if any, whoever's it is.
   [[nodiscard]] Connection& ForReading();
   // For a write: the write transaction this accessor's writes belong to is open.
   [[nodiscard]] Connection& ForWriting();
-  // The accessor is released: what its unit wrote is committed if it was the unit's last.
-  // Raises ERegistryException when that fails.
+  // The accessor is released: what its own unit wrote is committed. Raises ERegistryException
+  // when that fails, or when a failure of its writes was kept for it.
   void Release();
 
  private:
+  // The unit this accessor writes as now.
+  [[nodiscard]] std::uint64_t Unit() const noexcept;
+
   std::filesystem::path FPath;
   const Schema& FSchema;
-  std::uint64_t FUnit;
+  std::uint64_t FOwn;
+  // The write or read group it was made in; 0 for none.
+  std::uint64_t FWriteGroup;
+  std::uint64_t FReadGroup;
   std::shared_ptr<SharedConnection> FShared;
 };
 

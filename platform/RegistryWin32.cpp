@@ -153,8 +153,8 @@ class Win32Backend final : public Backend {
     while (Error == ERROR_MORE_DATA) {
       Buffer.resize(Got > Buffer.size() ? Got : Buffer.size() + 256);
       Got = static_cast<DWORD>(Buffer.size());
-      Error = RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType,
-                               Buffer.data(), &Got);
+      Error = RegQueryValueExW(Handle(Key), ValueName.c_str(), nullptr, &ValueType, Buffer.data(),
+                               &Got);
     }
     if (Error != ERROR_SUCCESS) return Code(Error);
     // Only what is stored: a terminator the system adds in the spare room is not data.
@@ -201,5 +201,10 @@ class Win32Backend final : public Backend {
 }  // namespace
 
 std::unique_ptr<Backend> CreateDefaultBackend() { return std::make_unique<Win32Backend>(); }
+
+// Every write has reached the registry already: a group has nothing to commit or take back.
+void EndGroup(std::uint64_t, bool) {}
+
+bool GroupsRollBack() noexcept { return false; }
 
 }  // namespace quorvane::registry

@@ -17,6 +17,8 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "tests/support/OtherWriter.h"
 #endif
 
 namespace {
@@ -180,6 +182,70 @@ TEST_F(StoreOperation, AKilledSaveWithAWritingHandlerLeavesTheRegistryAsItWas) {
   EXPECT_EQ(CaptionsElsewhere(), std::vector<WideString>(kEntries, u"new"));
   EXPECT_EQ(LogEntries(), kEntries);
   for (const int Fd : Pipe) ::close(Fd);
+}
+
+// An event handler that keeps an accessor it made, as a handler's member object would: after the
+// load or the save returns, another process writes at once, and what the save's handler wrote
+// is committed with the save.
+TEST_F(StoreOperation, AnAccessorKeptFromAHandlerHoldsNoLockAfterTheLoadOrTheSave) {
+  TOtherWriter Other(Store.StorePath());
+  std::unique_ptr<TRegistry> Kept;
+  {
+    TContextMenu Menu(nullptr);
+    Fill(Menu, 2, u"saved");
+    Menu.SetOnCreateEntry([&](TObject*) {
+      if (Kept) return;
+      Kept = std::make_unique<TRegistry>();
+      Kept->SetRootKey(HKEY_CLASSES_ROOT);
+      ASSERT_TRUE(Kept->OpenKey(HostKey, true));
+      Kept->WriteString(u"", u"from the save");
+    });
+    Menu.SaveToRegistry();
+  }
+  EXPECT_TRUE(Other.Write(HostKey + u"\\other", u"after the save"));
+  EXPECT_EQ(Other.Read(HostKey), u"from the save");
+  Kept.reset();
+  {
+    TContextMenu Menu(nullptr);
+    Menu.SetExt(ShortString(Ext));
+    Menu.SetOnCreateItem([&](TObject*) {
+      if (Kept) return;
+      Kept = std::make_unique<TRegistry>(KEY_READ);
+      Kept->SetRootKey(HKEY_CLASSES_ROOT);
+      EXPECT_TRUE(Kept->KeyExists(HostKey));
+    });
+    Menu.LoadFromRegistry();
+    EXPECT_EQ(Menu.Items().Count(), 2);
+  }
+  EXPECT_TRUE(Other.Write(HostKey + u"\\other", u"after the load"));
+  EXPECT_TRUE(Kept->KeyExists(HostKey + u"\\other"));
+  Kept.reset();
+}
+
+// While a load runs, another process writes at once (the load takes no write lock), and the load
+// goes on reading the snapshot it began with.
+TEST_F(StoreOperation, ALoadHoldsNoWriteLockAndReadsOneSnapshot) {
+  TOtherWriter Other(Store.StorePath());
+  {
+    TContextMenu Old(nullptr);
+    Fill(Old, 2, u"saved");
+    Old.SaveToRegistry();
+  }
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  ASSERT_EQ(Menu.Place().RootKey, HKEY_CLASSES_ROOT);
+  const WideString Second = Menu.Place().VerbsKey + u"\\shell\\e1";
+  bool Wrote = false;
+  Menu.SetOnCreateItem([&](TObject*) {
+    if (Menu.Items().Count() == 1) {
+      Wrote = Other.Write(Second, u"changed meanwhile");
+    }
+  });
+  Menu.LoadFromRegistry();
+  EXPECT_TRUE(Wrote);
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  EXPECT_EQ(Menu.Items()[1]->Caption().ToWide(), u"saved");
+  EXPECT_EQ(CaptionsElsewhere(), (std::vector<WideString>{u"saved", u"changed meanwhile"}));
 }
 #endif
 

@@ -759,6 +759,39 @@ TEST_F(RegistryTest, WritesStayWhenTheAccessorIsReleasedByAnException) {
   EXPECT_EQ(U8(Read(Base, u"kept")), "yes");
 }
 
+// All or nothing where the registry can take writes back (the embedded store); where every
+// write reaches it at once (Windows), a transaction only groups, and says so.
+TEST_F(RegistryTest, ATransactionRollsBackWhereTheRegistryCanAndSaysWhetherItCan) {
+#ifdef _WIN32
+  constexpr bool kCanRollBack = false;
+#else
+  constexpr bool kCanRollBack = true;
+#endif
+  const auto SeenElsewhere = [&](const WideString& Path) {
+    bool Seen = false;
+    std::thread([&] { Seen = Exists(Path); }).join();
+    return Seen;
+  };
+  {
+    const TRegistryTransaction Import;
+    EXPECT_EQ(Import.CanRollBack(), kCanRollBack);
+    auto Reg = Accessor(KEY_WRITE);
+    ASSERT_TRUE(Reg->OpenKey(Base + u"\\dropped", true));
+    Reg->WriteString(u"", u"dropped");
+    EXPECT_EQ(SeenElsewhere(Base + u"\\dropped"), !kCanRollBack);
+  }
+  EXPECT_EQ(Exists(Base + u"\\dropped"), !kCanRollBack);
+  {
+    TRegistryTransaction Import;
+    auto Reg = Accessor(KEY_WRITE);
+    ASSERT_TRUE(Reg->OpenKey(Base + u"\\kept", true));
+    Reg->WriteString(u"", u"kept");
+    Import.Commit();
+    EXPECT_FALSE(Import.CanRollBack());
+  }
+  EXPECT_EQ(U8(Read(Base + u"\\kept", u"")), "kept");
+}
+
 TEST_F(RegistryTest, TwoLiveAccessorsOfOneThreadBothKeepTheirWrites) {
   auto First = Accessor();
   ASSERT_TRUE(First->OpenKey(Base + u"\\first", true));

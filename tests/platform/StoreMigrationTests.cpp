@@ -1,12 +1,24 @@
 // A store file of the earlier layout, whose HKEY_CLASSES_ROOT was a hive of its own, keeps its
-// entries: on first open they move below HKEY_LOCAL_MACHINE\Software\Classes, once.
+// entries: on first open they move below HKEY_LOCAL_MACHINE\Software\Classes, once; one that
+// cannot be written is read as if they had.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -158,12 +170,17 @@ TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
     Old.Value(12, "", "Open it");
     Old.Key(30, 2, kCurrentUser, "Env");
     Old.Value(30, "", "user");
+    // Values on the old hive's own key.
+    Old.Value(1, "", "root");
+    Old.Value(1, "z", "hive");
     if (MachineHadIt) {
       Old.Key(20, 3, kLocalMachine, "Software");
       Old.Key(21, 20, kLocalMachine, "Software\\Classes");
       Old.Key(22, 21, kLocalMachine, "Software\\Classes\\.Old");
       Old.Value(22, "x", "machine");
       Old.Value(22, "y", "kept");
+      Old.Value(21, "z", "machine");
+      Old.Value(21, "w", "kept");
     }
   }
   for (int Open = 0; Open < 2; ++Open) {
@@ -176,6 +193,13 @@ TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
               MachineHadIt ? "kept" : "<missing>");
     EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".old\\shell\\open", u"", Path)), "Open it");
     EXPECT_EQ(U8(Read(HKEY_CURRENT_USER, u"Env", u"", Path)), "user");
+    // The hive's own values moved with it onto the Classes key, and win there too.
+    EXPECT_EQ(U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes", u"", Path)), "root");
+    EXPECT_EQ(U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes", u"z", Path)), "hive");
+    EXPECT_EQ(U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes", u"w", Path)),
+              MachineHadIt ? "kept" : "<missing>");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u"", u"z", Path)), "hive");
+    EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_values WHERE key = 1"), 0);
     {
       TRegistry Reg(CreateStoreBackend(Path));
       Reg.SetRootKey(HKEY_CLASSES_ROOT);
@@ -200,5 +224,156 @@ TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
 INSTANTIATE_TEST_SUITE_P(Store, Migration, ::testing::Bool(), [](const auto& Info) {
   return std::string(Info.param ? "IntoExistingMachineClasses" : "IntoNewMachineClasses");
 });
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> FolderEntries(const fs::path& Dir) {
+  std::vector<std::string> Names;
+  for (const auto& E : fs::directory_iterator(Dir)) Names.push_back(E.path().filename().string());
+  std::sort(Names.begin(), Names.end());
+  return Names;
+}
+
+// Runs Body in a child process and returns its exit code; 97 when it threw. As another user
+// when this runs as root, whom a file mode would not stop.
+int InChild(const std::function<int()>& Body) {
+  const pid_t Pid = ::fork();
+  if (Pid == 0) {
+    int Code = 97;
+    try {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(96);
+      Code = Body();
+    } catch (...) {
+    }
+    ::_exit(Code);
+  }
+  int Status = 0;
+  if (::waitpid(Pid, &Status, 0) != Pid) return -1;
+  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+}
+
+// An old store with an entry and a value on the old hive's own key, left as its last
+// connection leaves it: the file alone.
+void MakeReadOnlyOldStore(const fs::path& Path, bool FolderWritable) {
+  {
+    OldStore Old(Path);
+    Old.Key(10, 1, kClassesRoot, ".Old");
+    Old.Value(10, "", "alias");
+    Old.Value(1, "", "root");
+  }
+  ASSERT_EQ(FolderEntries(Path.parent_path()), std::vector<std::string>{"registry.db"});
+  const fs::path Dir = Path.parent_path();
+  ::chmod(Path.c_str(), 0444);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(Dir.c_str(), FolderWritable ? 65534 : 0, FolderWritable ? 65534 : 0), 0);
+  }
+  ::chmod(Dir.c_str(), FolderWritable ? 0755 : 0555);
+}
+
+// A store of the old layout that its user may not write (the file, or the folder where the
+// journals would go): read as migrated, from a copy in memory, plain or in an operation;
+// writes refused; nothing written to the file or beside it.
+class ReadOnlyOldStore : public ::testing::TestWithParam<std::tuple<bool, bool>> {
+ protected:
+  TestRegistry Store;
+  fs::path Path = Store.StorePath();
+};
+
+TEST_P(ReadOnlyOldStore, IsReadMigratedWithoutWritingAnything) {
+  const auto [FolderWritable, InOperation] = GetParam();
+  MakeReadOnlyOldStore(Path, FolderWritable);
+  const fs::path Dir = Path.parent_path();
+  const std::string Before = ReadFile(Path);
+  const std::string Expected = "Die \u00c4nderungen an der Registrierungsdatenbank '" +
+                               Path.string() +
+                               "' k\u00f6nnen nicht gespeichert werden: Die Datei ist "
+                               "schreibgesch\u00fctzt";
+  const int Code = InChild([&] {
+    const std::optional<TRegistryOperation> Operation =
+        InOperation ? std::make_optional<TRegistryOperation>() : std::nullopt;
+    if (U8(Read(HKEY_CLASSES_ROOT, u".old", u"", Path)) != "alias") return 1;
+    if (U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.old", u"", Path)) != "alias") return 2;
+    if (U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes", u"", Path)) != "root") return 3;
+    TRegistry Reg(CreateStoreBackend(Path));
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    if (Reg.KeyExists(u"Software\\Classes\\.old")) return 4;
+    try {
+      Reg.OpenKey(u".old", true);
+      Reg.WriteString(u"", u"changed");
+      return 5;
+    } catch (const ERegistryException& E) {
+      return U8(E.Message()) == Expected ? 0 : 6;
+    }
+  });
+  ::chmod(Dir.c_str(), 0700);
+  EXPECT_EQ(Code, 0);
+  EXPECT_EQ(ReadFile(Path) == Before, true);
+  EXPECT_EQ(FolderEntries(Dir), std::vector<std::string>{"registry.db"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Store, ReadOnlyOldStore,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool()),
+                         [](const auto& Info) {
+                           return std::string(std::get<0>(Info.param) ? "FolderWritable"
+                                                                      : "FolderReadOnly") +
+                                  (std::get<1>(Info.param) ? "InAnOperation" : "");
+                         });
+
+// The copy is no cache: a read returns what the file holds when it is made, also after a
+// writer that may write the file migrated and changed it while the reader's connection lived.
+TEST(ReadOnlyOldStoreCopy, ReadsWhatAWriterChangedMeanwhile) {
+  TestRegistry Store;
+  const fs::path Path = Store.StorePath();
+  MakeReadOnlyOldStore(Path, false);
+  int Ready[2], Go[2];
+  ASSERT_EQ(::pipe(Ready), 0);
+  ASSERT_EQ(::pipe(Go), 0);
+  const pid_t Child = ::fork();
+  if (Child == 0) {
+    ::close(Ready[0]);
+    ::close(Go[1]);
+    int Code = 97;
+    try {
+      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(96);
+      TRegistry Kept(CreateStoreBackend(Path));
+      Kept.SetRootKey(HKEY_CLASSES_ROOT);
+      Code = Kept.OpenKeyReadOnly(u".old") && Kept.ReadString(u"") == u"alias" ? 0 : 1;
+      char Byte = 0;
+      if (::write(Ready[1], &Byte, 1) != 1 || ::read(Go[0], &Byte, 1) != 1) Code = 2;
+      if (Code == 0) Code = Kept.ReadString(u"") == u"changed" ? 0 : 3;
+    } catch (...) {
+    }
+    ::_exit(Code);
+  }
+  // A child that ends early ends the reads and writes below.
+  ::close(Ready[1]);
+  ::close(Go[0]);
+  char Byte = 0;
+  const bool ChildReady = ::read(Ready[0], &Byte, 1) == 1;
+  // The owner makes it writable for a while, and writes through the store, which migrates it.
+  ::chmod(Path.parent_path().c_str(), 0755);
+  ::chmod(Path.c_str(), 0644);
+  std::thread([&] {
+    TRegistry Reg(CreateStoreBackend(Path));
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(Reg.OpenKey(u".old", false));
+    Reg.WriteString(u"", u"changed");
+  }).join();
+  ::chmod(Path.c_str(), 0444);
+  if (::geteuid() != 0) ::chmod(Path.parent_path().c_str(), 0555);
+  ::signal(SIGPIPE, SIG_IGN);
+  EXPECT_EQ(::write(Go[1], &Byte, 1), 1);
+  ::close(Ready[0]);
+  ::close(Go[1]);
+  int Status = 0;
+  ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+  ::chmod(Path.parent_path().c_str(), 0700);
+  EXPECT_TRUE(ChildReady);
+  EXPECT_TRUE(WIFEXITED(Status));
+  EXPECT_EQ(WEXITSTATUS(Status), 0);
+}
 
 }  // namespace
