@@ -171,6 +171,20 @@ TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
       << "the merged view shows both parts' verbs";
 }
 
+// Verbs of the system's command store are not looked up; the value stays readable.
+TEST_F(AllVerbs, ASubmenuOfCommandStoreVerbsKeepsItsSubCommands) {
+  const WideString Key = WideString(kAllFilesUserKey) + u"\\shell\\QvStore";
+  quorvane::test::PutStringIn(HKEY_CURRENT_USER, Key, u"SubCommands",
+                              u"Windows.copy;Windows.delete");
+  Menu.SetExt(ShortString(u"*"));
+  Menu.LoadFromRegistry();
+  const TContextMenuItem& Cascade = Verb(u"QvStore");
+  EXPECT_EQ(Cascade.Kind(), Kind::Submenu);
+  EXPECT_EQ(Cascade.SubCommands(), std::optional<WideString>(u"Windows.copy;Windows.delete"));
+  EXPECT_TRUE(Cascade.SubVerbs().empty());
+  EXPECT_EQ(U8(Cascade.ShownCaption()), "QvStore") << "no MUIVerb, no default value: the name";
+}
+
 TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
   Menu.SetLoadMode(TContextMenuLoadMode::Described);
   Menu.SetExt(ShortString(u"*"));
