@@ -7,9 +7,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "component/RegChanges.h"
 #include "component/uFileCtrlsRegFile.h"
+#include "component/uFileCtrlsVerbs.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
@@ -38,26 +40,6 @@ bool HasOnlyAsciiAlnum(const ShortString& Value) {
 WideString DecimalText(int Value) {
   const std::string Digits = std::to_string(Value);
   return WideString(Digits.begin(), Digits.end());
-}
-
-// The file part of an icon location in the registry's own form: a path, optionally in double
-// quotes, optionally followed by "," and a decimal icon index. The value itself when it has
-// neither.
-WideString IconFilePart(const WideString& Value) {
-  std::u16string_view File(Value);
-  const auto Comma = File.rfind(u',');
-  if (Comma != std::u16string_view::npos) {
-    std::u16string_view Index = File.substr(Comma + 1);
-    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
-    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
-      return C >= u'0' && C <= u'9';
-    });
-    if (Decimal) File = File.substr(0, Comma);
-  }
-  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
-    File = File.substr(1, File.size() - 2);
-  }
-  return WideString(File);
 }
 
 // Opens a key for reading only after closing the open one, so that a key that cannot be
@@ -104,10 +86,6 @@ std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
 std::string KnownText(const WideString& Text) {
   return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
 }
-
-// Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
-constexpr char16_t kFileExtsKey[] =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
 
 constexpr char16_t kExtendedValue[] = u"Extended";
 constexpr char16_t kDisabledValue[] = u"LegacyDisable";
@@ -256,6 +234,8 @@ struct TContextMenu::TKnownValues {
   WideString Place;
   TKnownText Alias;
   TKnownText DefaultVerb;
+  // Read by an AllVerbs load: a save writes only what a host assigned since.
+  bool AllVerbs = false;
   struct TEntry {
     TKnownText Caption, Icon, Command;
     std::optional<bool> Extended, Disabled;
@@ -277,45 +257,9 @@ struct TContextMenu::TKnownValues {
   }
 };
 
-struct TContextMenu::TLoadedOptions {
-  bool Extended = false;
-  bool Disabled = false;
-  TContextMenuPosition Position = TContextMenuPosition::None;
-  TContextMenuOrigin Origin = TContextMenuOrigin::None;
-};
-
-WideString IconLocationFile(const WideString& ALocation) {
-  return FileExists(ALocation) ? ALocation : IconFilePart(ALocation);
-}
-
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
   return u"." + ExtStr;
-}
-
-TContextMenuItem::TContextMenuItem(TCollection* Collection)
-    : TCollectionItem(Collection), FName(ClassName() + DecimalText(ID())) {}
-
-TContextMenuItem::~TContextMenuItem() = default;
-
-void TContextMenuItem::SetName(const WideString& Value) {
-  if (Value.empty()) throw EInvalidItemName(u"Invalid context menu item name");
-  if (Value.find(u'\\') != WideString::npos) {
-    throw EInvalidItemName(u"Invalid contect menu item name");
-  }
-  FName = Value;
-}
-
-void TContextMenuItem::SetIcon(const WideString& Value) {
-  if (!Value.empty()) {
-    // Found as Windows finds it: variables expanded, a bare name on the search path. The whole
-    // value first, since a file may have a comma or quotes in its name.
-    const WideString Location = ExpandEnvironmentText(Value);
-    if (!FileExistsOnSearchPath(Location) && !FileExistsOnSearchPath(IconFilePart(Location))) {
-      throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
-    }
-  }
-  FIcon = Value;
 }
 
 TContextMenu::TContextMenu(TComponent* AOwner) : TComponent(AOwner) {
@@ -360,6 +304,7 @@ void TContextMenu::SetAlias(const ShortString& Value) {
     throw EInvalidAlias(u"Invalid extension alias value");
   }
   FAlias = Value;
+  FAliasAssigned = true;
 }
 
 void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& ACaption,
@@ -380,98 +325,13 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
+    Item->FWideCaption = AOptions->WideCaption;
+    Item->FWideCommand = AOptions->WideCommand;
   }
   Item->SetIcon(AIcon);
+  // Nothing of a loaded entry is the host's yet: a save leaves its options as the load read them.
+  if (AOptions) Item->FAssigned = 0;
   if (FCreateItemEvent) FCreateItemEvent(this);
-}
-
-TContextMenuPlace TContextMenu::Place() {
-  TContextMenuPlace Result;
-  WideString Prefix;
-  switch (FScope) {
-    case TContextMenuScope::Classes:
-      Result.RootKey = HKEY_CLASSES_ROOT;
-      break;
-    case TContextMenuScope::User: {
-      Result.RootKey = HKEY_CURRENT_USER;
-      Prefix = kClassesPrefix;
-      // A process without a loaded user profile has no registry of the user to write to.
-      TRegistry Reg(KEY_READ);
-      Reg.SetRootKey(HKEY_CURRENT_USER);
-      if (!Reg.OpenKeyReadOnly(u"")) {
-        throw EInvalidTarget(u"The current user's registry (HKEY_CURRENT_USER) cannot be opened");
-      }
-      break;
-    }
-    case TContextMenuScope::Machine:
-      Result.RootKey = HKEY_LOCAL_MACHINE;
-      Prefix = kClassesPrefix;
-      break;
-  }
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  Result.ExtKey = Prefix + ExtKey;
-  switch (FTarget) {
-    case TContextMenuTarget::Extension:
-      Result.VerbsKey = Result.ExtKey;
-      break;
-    case TContextMenuTarget::Explorer: {
-      const TExplorerKey Key = ExplorerKey();
-      // Such a name would name a key below another one, which Explorer does not read as a
-      // ProgID; which key it then takes is not documented.
-      const auto Unusable = [](const WideString& Name) {
-        return Name.find(u'\\') != WideString::npos;
-      };
-      // In Explorer's order: the user's choice, then the extension's ProgID unless the user's
-      // choice decided.
-      const bool ChoiceDecides = Key.Reason == TExplorerKeyReason::UserChoice;
-      if (Unusable(Key.UserChoice) || (!ChoiceDecides && Unusable(Key.ProgId))) {
-        const WideString& Name = Unusable(Key.UserChoice) ? Key.UserChoice : Key.ProgId;
-        throw EInvalidTarget(u"The ProgID \"" + Name + u"\" of \"" + ExtKey +
-                             u"\" contains a backslash: Explorer reads no key of that name");
-      }
-      // Without a registered ProgID Explorer reads the extension key itself, and so do load
-      // and save: a script that writes where Explorer reads must work for any extension.
-      Result.VerbsKey = Prefix + Key.Key;
-      break;
-    }
-    case TContextMenuTarget::System:
-      if (ExtKey == u"*") {
-        throw EInvalidTarget(u"All files (\"*\") have no key below SystemFileAssociations");
-      }
-      Result.VerbsKey = Prefix + u"SystemFileAssociations\\" + ExtKey;
-      break;
-  }
-  return Result;
-}
-
-TExplorerKey TContextMenu::ExplorerKey() {
-  TExplorerKey Result;
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  Result.Key = ExtKey;
-  TRegistry Reg(KEY_READ);
-  if (ExtKey != u"*") {
-    Reg.SetRootKey(HKEY_CURRENT_USER);
-    if (OpenForReading(Reg, kFileExtsKey + ExtKey + u"\\UserChoice")) {
-      Result.UserChoice = ReadTextIfAny(Reg, u"ProgId").value_or(WideString());
-    }
-  }
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
-  if (OpenForReading(Reg, ExtKey)) {
-    Result.ProgId = ReadTextIfAny(Reg, kDefaultValue).value_or(WideString());
-  }
-  Reg.CloseKey();
-  // Registered: a key of that name exists. A name with a backslash would name another key.
-  const auto Registered = [&Reg](const WideString& ProgId) {
-    return !ProgId.empty() && ProgId.find(u'\\') == WideString::npos && Reg.KeyExists(ProgId);
-  };
-  if (Registered(Result.UserChoice)) {
-    Result.Key = Result.UserChoice;
-    Result.Reason = TExplorerKeyReason::UserChoice;
-  } else if (Registered(Result.ProgId)) {
-    Result.Key = Result.ProgId;
-    Result.Reason = TExplorerKeyReason::ProgId;
-  }
-  return Result;
 }
 
 void TContextMenu::LoadFromRegistry() {
@@ -491,6 +351,8 @@ void TContextMenu::LoadFromRegistry() {
   // against.
   TKnownValues Known;
   Known.Adopt(Where);
+  FAliasAssigned = false;
+  Known.AllVerbs = FLoadMode == TContextMenuLoadMode::AllVerbs;
   if (Reg.KeyExists(Where.ExtKey)) {
     OpenForReading(Reg, Where.ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
@@ -525,13 +387,16 @@ void TContextMenu::LoadFromRegistry() {
     }
     const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
     const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
+    TContextMenuVerbReader Verbs;
+    Verbs.Root = Where.RootKey;
+    if (Where.RootKey != HKEY_CLASSES_ROOT) Verbs.ClassesPrefix = kClassesPrefix;
     const std::size_t Count = Names.size();
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
-      if (!Reg.KeyExists(CommandKey)) continue;
+      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
       const WideString FoldedName = WideFoldCase(Name);
@@ -571,6 +436,14 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Extended = Options.Extended;
       Entry.Disabled = Options.Disabled;
       Entry.Position = Options.Position;
+      if (Known.AllVerbs) {
+        std::vector<TContextMenuVerb> SubVerbs;
+        TContextMenuVerb Verb = Verbs.Read(Reg, EntryKey, Name, &SubVerbs);
+        AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
+        continue;
+      }
+      Options.WideCaption = CaptionRead.value_or(WideString());
+      Options.WideCommand = CommandRead.value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
@@ -601,7 +474,9 @@ void TContextMenu::SaveToRegistry() {
     // In one part of the classes an empty alias where that part has none would hide the other
     // part's ProgID in the merged view: it is written only over a value of its own.
     const bool InPart = FScope != TContextMenuScope::Classes;
-    if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
+    // After an AllVerbs load only an alias the host set is written.
+    const bool Unedited = FKnown->AllVerbs && !FAliasAssigned;
+    if (!Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
       Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
                [this](const WideString& Text) { return ShortString(Text) == FAlias; },
                FAlias.ToWide());
@@ -647,34 +522,64 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     return;
   }
   const TContextMenuPlace& Where = *FSavePlace;
-  // The entry's options, copied: the entry itself may go in a handler of OnCreateEntry.
-  const bool Extended = FSavedOptions && FSavedOptions->Extended();
-  const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
-  const TContextMenuPosition Position =
-      FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
-
   FKnown->Adopt(Where);
+  // The entry of this pass, for what the arguments do not carry; a call from a handler of
+  // OnCreateEntry has none. Its fields are copied: the entry itself may go in that handler.
+  const TContextMenuItem* const Saved = std::exchange(FSavedOptions, nullptr);
+  using F = TContextMenuItem::TField;
+  const auto Set = [Saved](F Field) { return Saved && Saved->Assigned(Field); };
+  // A verb an AllVerbs load read gets only the fields a host assigned since.
+  const bool OnlyAssigned = Saved && Saved->FLoadedVerb && FKnown->AllVerbs;
+  const bool WriteCaption = !OnlyAssigned || Set(F::fCaption);
+  const bool WriteIcon = !OnlyAssigned || Set(F::fIcon);
+  const bool WriteCommand = !OnlyAssigned || Set(F::fCommand);
+  // Text a host set as wide text is stored exactly so.
+  const std::optional<WideString> WideCaption =
+      Set(F::fWideCaption) ? std::optional(Saved->WideCaption()) : std::nullopt;
+  const std::optional<WideString> WideCommand =
+      Set(F::fWideCommand) ? std::optional(Saved->WideCommand()) : std::nullopt;
+  // Options only as a host set them: what a load read stays as it is, and an entry made anew
+  // under a loaded name leaves the stored ones alone.
+  const bool SetExtended = Set(F::fExtended), SetDisabled = Set(F::fDisabled);
+  const bool SetPosition = Set(F::fPosition);
+  const bool Extended = SetExtended && Saved->Extended();
+  const bool Disabled = SetDisabled && Saved->Disabled();
+  const TContextMenuPosition Position =
+      SetPosition ? Saved->Position() : TContextMenuPosition::None;
+
   TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  const auto Exactly = [](const WideString& Value) {
+    return [&Value](const WideString& Text) { return Text == Value; };
+  };
   bool EntryStored = false;
   {
     TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
-    Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
-               [&](const WideString& Text) { return ShortString(Text) == ACaption; },
-               ACaption.ToWide());
-    Entry.Text(kIconValue, Known.Icon, KnownText(AIcon),
-               [&](const WideString& Text) { return Text == AIcon; }, AIcon);
-    Entry.Flag(kExtendedValue, Known.Extended, Extended);
-    Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
-    Entry.Position(Known.Position, Position);
+    if (WideCaption) {
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),
+                 *WideCaption);
+    } else if (WriteCaption) {
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
+                 [&](const WideString& Text) { return ShortString(Text) == ACaption; },
+                 ACaption.ToWide());
+    }
+    if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
+    if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
+    if (SetDisabled) Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    if (SetPosition) Entry.Position(Known.Position, Position);
   }
-  {
+  if (WriteCommand || WideCommand) {
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
                         FWrites);
-    CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
-                    [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
-                    ACommand.ToWide());
+    if (WideCommand) {
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(*WideCommand),
+                      Exactly(*WideCommand), *WideCommand);
+    } else {
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
+                      [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
+                      ACommand.ToWide());
+    }
   }
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);

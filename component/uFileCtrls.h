@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -126,6 +127,83 @@ struct TContextMenuPlace {
   WideString VerbsKey;
 };
 
+// Which verbs a load reads.
+enum class TContextMenuLoadMode : std::uint8_t {
+  Described,  // the verbs with a command key; a missing icon file ends the load
+  AllVerbs,   // every verb as Explorer shows it; a save then writes only what a host changed
+};
+
+// What a verb does when chosen, as an AllVerbs load reads it.
+enum class TContextMenuVerbKind : std::uint8_t {
+  Command,  // runs its command line
+  Submenu,  // opens its sub-verbs (SubCommands, ExtendedSubCommandsKey)
+  Handler,  // a COM object (command\DelegateExecute, ExplorerCommandHandler)
+};
+
+// A verb as an AllVerbs load found it, read only: also each sub-verb of a submenu.
+class TContextMenuVerb {
+ public:
+  [[nodiscard]] const WideString& Name() const noexcept { return FName; }
+  [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return FKind; }
+  // What Explorer shows: MUIVerb (an indirect one resolved on Windows), else the default
+  // value, else the name.
+  [[nodiscard]] const WideString& ShownCaption() const noexcept { return FShownCaption; }
+  // The default value, converted as a loaded Caption is, and exactly as stored.
+  [[nodiscard]] const ShortString& Caption() const noexcept { return FCaption; }
+  [[nodiscard]] const WideString& WideCaption() const noexcept { return FWideCaption; }
+  [[nodiscard]] const AnsiString& Command() const noexcept { return FCommand; }
+  [[nodiscard]] const WideString& WideCommand() const noexcept { return FWideCommand; }
+  // As stored, not checked.
+  [[nodiscard]] const WideString& Icon() const noexcept { return FIcon; }
+  // Whether the icon's file exists, found as TContextMenuItem::SetIcon finds it; true for the
+  // empty icon.
+  [[nodiscard]] bool IconFound() const noexcept { return FIconFound; }
+
+  // The verb's conditions. The texts when they read as text; the flags by their presence,
+  // whatever their type; CommandFlags when it is a REG_DWORD.
+  [[nodiscard]] const std::optional<WideString>& AppliesTo() const noexcept { return FAppliesTo; }
+  [[nodiscard]] const std::optional<WideString>& MultiSelectModel() const noexcept {
+    return FMultiSelectModel;
+  }
+  [[nodiscard]] bool HasLUAShield() const noexcept { return FHasLUAShield; }
+  [[nodiscard]] bool NeverDefault() const noexcept { return FNeverDefault; }
+  // Also from CommandFlags' ECF_SEPARATORBEFORE (0x20) and ECF_SEPARATORAFTER (0x40).
+  [[nodiscard]] bool SeparatorBefore() const noexcept { return FSeparatorBefore; }
+  [[nodiscard]] bool SeparatorAfter() const noexcept { return FSeparatorAfter; }
+  [[nodiscard]] bool ProgrammaticAccessOnly() const noexcept { return FProgrammaticAccessOnly; }
+  [[nodiscard]] const std::optional<std::uint32_t>& CommandFlags() const noexcept {
+    return FCommandFlags;
+  }
+  // The value SubCommands as stored (verbs of the system's command store, not resolved).
+  [[nodiscard]] const std::optional<WideString>& SubCommands() const noexcept {
+    return FSubCommands;
+  }
+
+ private:
+  friend class TContextMenu;
+  friend class TContextMenuItem;
+  friend struct TContextMenuVerbReader;
+
+  WideString FName;
+  TContextMenuVerbKind FKind = TContextMenuVerbKind::Command;
+  WideString FShownCaption;
+  ShortString FCaption;
+  WideString FWideCaption;
+  AnsiString FCommand;
+  WideString FWideCommand;
+  WideString FIcon;
+  bool FIconFound = true;
+  std::optional<WideString> FAppliesTo;
+  std::optional<WideString> FMultiSelectModel;
+  bool FHasLUAShield = false;
+  bool FNeverDefault = false;
+  bool FSeparatorBefore = false;
+  bool FSeparatorAfter = false;
+  bool FProgrammaticAccessOnly = false;
+  std::optional<std::uint32_t> FCommandFlags;
+  std::optional<WideString> FSubCommands;
+};
+
 // One entry: the key name under the shell key, the caption Explorer shows, the command it
 // runs and the icon path.
 class TContextMenuItem : public TCollectionItem {
@@ -139,10 +217,19 @@ class TContextMenuItem : public TCollectionItem {
   [[nodiscard]] const WideString& Name() const noexcept { return FName; }
   // Raises EInvalidItemName for the empty name or one with a backslash.
   void SetName(const WideString& Value);
+  // The caption in the narrow code page, cut after 255 bytes. Setting it sets WideCaption to
+  // its text; a save writes what was set.
   [[nodiscard]] const ShortString& Caption() const noexcept { return FCaption; }
-  void SetCaption(const ShortString& Value) { FCaption = Value; }
+  void SetCaption(const ShortString& Value);
   [[nodiscard]] const AnsiString& Command() const noexcept { return FCommand; }
-  void SetCommand(const AnsiString& Value) { FCommand = Value; }
+  void SetCommand(const AnsiString& Value);
+  // The caption and the command as wide text: a load fills them exactly as stored, and a save
+  // writes them exactly when the host set them here. Setting one sets Caption or Command to
+  // its narrow conversion.
+  [[nodiscard]] const WideString& WideCaption() const noexcept { return FWideCaption; }
+  void SetWideCaption(const WideString& Value);
+  [[nodiscard]] const WideString& WideCommand() const noexcept { return FWideCommand; }
+  void SetWideCommand(const WideString& Value);
   [[nodiscard]] const WideString& Icon() const noexcept { return FIcon; }
   // Accepts an existing file, also in the registry's form "file",index (quotes and index
   // optional), or the empty text; raises EFileNotFoundException otherwise. Kept as written.
@@ -150,18 +237,62 @@ class TContextMenuItem : public TCollectionItem {
 
   // Shown only with Shift (the value "Extended", whatever its type).
   [[nodiscard]] bool Extended() const noexcept { return FExtended; }
-  void SetExtended(bool Value) noexcept { FExtended = Value; }
+  void SetExtended(bool Value) noexcept;
   // Never shown (the value "LegacyDisable", whatever its type).
   [[nodiscard]] bool Disabled() const noexcept { return FDisabled; }
-  void SetDisabled(bool Value) noexcept { FDisabled = Value; }
+  void SetDisabled(bool Value) noexcept;
   // "Top" or "Bottom" without regard to case; any other stored text reads as None.
   [[nodiscard]] TContextMenuPosition Position() const noexcept { return FPosition; }
-  void SetPosition(TContextMenuPosition Value) noexcept { FPosition = Value; }
+  void SetPosition(TContextMenuPosition Value) noexcept;
+  // A save writes an option (Extended, Disabled, Position) only when a host set it on this
+  // entry: an entry made anew with a loaded one's name leaves the stored options alone.
+
   // Where the load found the entry; None for an entry not loaded.
   [[nodiscard]] TContextMenuOrigin Origin() const noexcept { return FOrigin; }
 
+  // What an AllVerbs load read of the verb (see TContextMenuVerb). Other entries are commands
+  // with no conditions and an empty ShownCaption; IconFound is true for an icon SetIcon took.
+  [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return FRead.Kind(); }
+  [[nodiscard]] const WideString& ShownCaption() const noexcept { return FRead.ShownCaption(); }
+  [[nodiscard]] bool IconFound() const noexcept { return FRead.IconFound(); }
+  [[nodiscard]] const std::optional<WideString>& AppliesTo() const noexcept {
+    return FRead.AppliesTo();
+  }
+  [[nodiscard]] const std::optional<WideString>& MultiSelectModel() const noexcept {
+    return FRead.MultiSelectModel();
+  }
+  [[nodiscard]] bool HasLUAShield() const noexcept { return FRead.HasLUAShield(); }
+  [[nodiscard]] bool NeverDefault() const noexcept { return FRead.NeverDefault(); }
+  [[nodiscard]] bool SeparatorBefore() const noexcept { return FRead.SeparatorBefore(); }
+  [[nodiscard]] bool SeparatorAfter() const noexcept { return FRead.SeparatorAfter(); }
+  [[nodiscard]] bool ProgrammaticAccessOnly() const noexcept {
+    return FRead.ProgrammaticAccessOnly();
+  }
+  [[nodiscard]] const std::optional<std::uint32_t>& CommandFlags() const noexcept {
+    return FRead.CommandFlags();
+  }
+  [[nodiscard]] const std::optional<WideString>& SubCommands() const noexcept {
+    return FRead.SubCommands();
+  }
+  // A submenu's verbs, one level: from its ExtendedSubCommandsKey subkey's shell key, or from
+  // the key its ExtendedSubCommandsKey value names. Empty for other verbs.
+  [[nodiscard]] const std::vector<TContextMenuVerb>& SubVerbs() const noexcept { return FSubVerbs; }
+
  private:
   friend class TContextMenu;
+
+  // The fields a host assigned since the entry was made or loaded.
+  enum TField : std::uint8_t {
+    fCaption = 1,
+    fCommand = 2,
+    fIcon = 4,
+    fExtended = 8,
+    fDisabled = 16,
+    fPosition = 32,
+    fWideCaption = 64,
+    fWideCommand = 128,
+  };
+  [[nodiscard]] bool Assigned(TField Field) const noexcept { return (FAssigned & Field) != 0; }
 
   WideString FName;
   ShortString FCaption;
@@ -171,6 +302,14 @@ class TContextMenuItem : public TCollectionItem {
   bool FDisabled = false;
   TContextMenuPosition FPosition = TContextMenuPosition::None;
   TContextMenuOrigin FOrigin = TContextMenuOrigin::None;
+  WideString FWideCaption;
+  WideString FWideCommand;
+  std::uint8_t FAssigned = 0;
+  // Made by an AllVerbs load, under the name it still has: a save writes only what the host
+  // assigned since.
+  bool FLoadedVerb = false;
+  TContextMenuVerb FRead;
+  std::vector<TContextMenuVerb> FSubVerbs;
 };
 
 class TContextMenuItems : public TTypedCollection<TContextMenuItem> {
@@ -225,19 +364,27 @@ class TContextMenu : public TComponent {
   // whose backup cannot be written raises ERegFileError and writes nothing.
   [[nodiscard]] const WideString& BackupFolder() const noexcept { return FBackupFolder; }
   void SetBackupFolder(const WideString& Value) { FBackupFolder = Value; }
+  // Which verbs LoadFromRegistry reads (default: Described, the verbs with a command key).
+  [[nodiscard]] TContextMenuLoadMode LoadMode() const noexcept { return FLoadMode; }
+  void SetLoadMode(TContextMenuLoadMode Value) noexcept { FLoadMode = Value; }
 
   // The key Explorer reads the verbs of Ext from, and why; read from the classes root as
-  // Windows merges it. Never writes.
+  // Windows merges it. Never writes. For all files ("*") that is "*" itself, whose default
+  // value names no ProgID. A user's choice may name "Applications\<program>", the key Windows
+  // records for a program picked with "Open with".
   [[nodiscard]] TExplorerKey ExplorerKey();
   // Where load and save work for the current Ext, Scope and Target. Raises EInvalidTarget when
-  // they cannot be used: the Explorer target with a ProgID name that has a backslash, the
-  // system target for all files ("*"), which has no key there, the user's scope when
-  // HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
+  // they cannot be used: the Explorer target with a ProgID name that has a backslash (but for
+  // one program below "Applications"), the system target for all files ("*"), which has no key
+  // there, the user's scope when HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
   // extension key, as Explorer reads it.
   [[nodiscard]] TContextMenuPlace Place();
 
   // Replaces the entries, and the alias when the extension key has one, by the registry's. A
-  // place that cannot be used (see Place) raises before the entries are cleared.
+  // place that cannot be used (see Place) raises before the entries are cleared. In the
+  // AllVerbs mode every subkey of the shell key is an entry, its icon kept unchecked, and the
+  // next save writes only the fields (and the alias) a host assigned since, and the entries it
+  // added.
   void LoadFromRegistry();
   // Writes the alias and every entry; never deletes a key, and deletes a value only when the
   // user turned its option off. A value the registry already holds in a form that reads as
@@ -299,6 +446,9 @@ class TContextMenu : public TComponent {
   void AddMenuItem(const WideString& AName, const ShortString& ACaption,
                    const AnsiString& ACommand, const WideString& AIcon,
                    const TLoadedOptions* AOptions);
+  // An AllVerbs load's entry: every field as read, the icon unchecked.
+  void AddLoadedVerb(TContextMenuVerb AVerb, std::vector<TContextMenuVerb> ASubVerbs,
+                     const TLoadedOptions& AOptions);
 
   TComponentAbout* FAbout;
   TContextMenuItems* FItems;
@@ -311,6 +461,9 @@ class TContextMenu : public TComponent {
   TContextMenuTarget FTarget = TContextMenuTarget::Extension;
   WideString FDefaultVerb;
   WideString FBackupFolder;
+  TContextMenuLoadMode FLoadMode = TContextMenuLoadMode::Described;
+  // A host set the alias since the last load.
+  bool FAliasAssigned = false;
 
   // What the registry held of the extension's values as this component last saw them: read by
   // the last load, or written or found by a save since.

@@ -67,7 +67,7 @@ void PutKey(const WideString& Key);
 [[nodiscard]] TStringList SubKeys(const WideString& Key);
 
 // Every value of Key and of the keys below it, one line each: key path, value name, type and
-// data bytes in hex, in the registry's enumeration order.
+// data bytes in hex, in the registry's enumeration order (tests/support/RegistrySnapshot.h).
 [[nodiscard]] std::vector<std::string> Snapshot(const WideString& Key);
 
 // An entry as the registry holds it: caption, icon and command; nullopt leaves a value out.
