@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include <array>
+#include <optional>
 #include <string_view>
 #include <utility>
 
@@ -17,20 +18,87 @@ namespace shellverbs {
 
 namespace {
 
+const char* KindName(TContextMenuVerbKind Kind) {
+  switch (Kind) {
+    case TContextMenuVerbKind::Command:
+      return "command";
+    case TContextMenuVerbKind::Submenu:
+      return "submenu";
+    case TContextMenuVerbKind::Handler:
+      return "handler";
+  }
+  return "";
+}
+
+nlohmann::ordered_json OptionalText(const std::optional<WideString>& Text) {
+  return Text ? nlohmann::ordered_json(Utf8(*Text)) : nlohmann::ordered_json(nullptr);
+}
+
+// What an entry and a sub-verb both have, as JSON.
+template <class TVerb>
+nlohmann::ordered_json VerbJson(const TVerb& Verb) {
+  return {
+      {"name", Utf8(Verb.Name())},
+      {"caption", Utf8(Verb.WideCaption())},
+      {"shownCaption", Utf8(Verb.ShownCaption())},
+      {"kind", KindName(Verb.Kind())},
+      {"command", Utf8(Verb.WideCommand())},
+      {"icon", Utf8(Verb.Icon())},
+      {"iconFound", Verb.IconFound()},
+      {"appliesTo", OptionalText(Verb.AppliesTo())},
+      {"multiSelectModel", OptionalText(Verb.MultiSelectModel())},
+      {"shield", Verb.HasLUAShield()},
+      {"neverDefault", Verb.NeverDefault()},
+      {"separatorBefore", Verb.SeparatorBefore()},
+      {"separatorAfter", Verb.SeparatorAfter()},
+      {"programmaticOnly", Verb.ProgrammaticAccessOnly()},
+  };
+}
+
+void AddOption(std::string& Out, const std::string& Option) {
+  if (!Out.empty()) Out += ", ";
+  Out += Option;
+}
+
+// The conditions an entry and a sub-verb both have.
+template <class TVerb>
+std::string ConditionsText(const TVerb& Verb) {
+  std::string Out;
+  if (Verb.HasLUAShield()) AddOption(Out, "shield");
+  if (Verb.NeverDefault()) AddOption(Out, "never default");
+  if (Verb.SeparatorBefore()) AddOption(Out, "separator before");
+  if (Verb.SeparatorAfter()) AddOption(Out, "separator after");
+  if (Verb.ProgrammaticAccessOnly()) AddOption(Out, "programmatic only");
+  return Out;
+}
+
 std::string OptionsText(const TContextMenuItem& Item) {
   std::string Out;
-  const auto Add = [&Out](const std::string& Option) {
-    if (!Out.empty()) Out += ", ";
-    Out += Option;
-  };
-  if (Item.Extended()) Add("extended");
-  if (Item.Disabled()) Add("disabled");
+  if (Item.Extended()) AddOption(Out, "extended");
+  if (Item.Disabled()) AddOption(Out, "disabled");
   if (Item.Position() != TContextMenuPosition::None) {
     std::string Position("position ");
     Append(Position, PositionName(Item.Position()));
-    Add(Position);
+    AddOption(Out, Position);
   }
+  const std::string Conditions = ConditionsText(Item);
+  if (!Conditions.empty()) AddOption(Out, Conditions);
   return Out.empty() ? "none" : Out;
+}
+
+// The lines an entry and a sub-verb both have, after the name; Indent before each.
+template <class TVerb>
+void AppendVerbLines(std::string& Out, const std::string& Indent, const TVerb& Verb) {
+  Append(Out, Indent, "caption  ", Printable(Verb.WideCaption()), "\n");
+  Append(Out, Indent, "shown as ", Printable(Verb.ShownCaption()), "\n");
+  Append(Out, Indent, "kind     ", KindName(Verb.Kind()), "\n");
+  Append(Out, Indent, "command  ", Printable(Verb.WideCommand()), "\n");
+  Append(Out, Indent, "icon     ", Printable(Verb.Icon()), Verb.IconFound() ? "" : " (not found)",
+         "\n");
+  if (Verb.AppliesTo()) Append(Out, Indent, "applies to ", Printable(*Verb.AppliesTo()), "\n");
+  if (Verb.MultiSelectModel()) {
+    Append(Out, Indent, "selection ", Printable(*Verb.MultiSelectModel()), "\n");
+  }
 }
 
 const char* ReasonName(TExplorerKeyReason Reason) {
@@ -75,18 +143,24 @@ std::string Dump(const nlohmann::ordered_json& Json) {
 std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
+  // Every verb as Explorer shows it; a missing icon is reported, not raised.
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   Menu.LoadFromRegistry();
   const TContextMenuPlace Where = Menu.Place();
   const TExplorerKey Explorer = Menu.ExplorerKey();
   const bool ExplorerReadsHere = WideSameName(BelowClasses(Where), Explorer.Key);
+  // In the menu of a file: read from here, not disabled, not only for programs.
+  const auto ShownHere = [&](const TContextMenuItem& Item) {
+    return ExplorerReadsHere && !Item.Disabled() && !Item.ProgrammaticAccessOnly();
+  };
 
   const WideString Ext = Menu.Ext().ToWide();
 #ifndef _WIN32
   // Whether the Linux desktop's menus hold each verb ("projected"), or why not.
   const TDesktopReport Desktop = DesktopStates(Ext);
   const auto DesktopOf = [&](const TContextMenuItem& Item) {
-    return DesktopStatusText(Desktop, BelowClasses(Where) + ContextRegPathShell + u"\\" +
-                                          Item.Name());
+    return DesktopStatusText(Desktop,
+                             BelowClasses(Where) + ContextRegPathShell + u"\\" + Item.Name());
   };
 #endif
   if (AJson) {
@@ -96,20 +170,22 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
     Json["verbs"] = nlohmann::ordered_json::array();
     for (int I = 0; I < Menu.Items().Count(); ++I) {
       const TContextMenuItem& Item = *Menu.Items()[I];
-      Json["verbs"].push_back({
-          {"name", Utf8(Item.Name())},
-          {"caption", Utf8(Item.Caption().ToWide())},
-          {"command", Utf8(Item.Command().ToWide())},
-          {"icon", Utf8(Item.Icon())},
-          {"extended", Item.Extended()},
-          {"disabled", Item.Disabled()},
-          {"position", PositionName(Item.Position())},
-          {"origin", OriginName(Item.Origin())},
-          {"shown", ExplorerReadsHere && !Item.Disabled()},
-      });
+      nlohmann::ordered_json Verb = VerbJson(Item);
+      Verb["extended"] = Item.Extended();
+      Verb["disabled"] = Item.Disabled();
+      Verb["position"] = PositionName(Item.Position());
+      Verb["origin"] = OriginName(Item.Origin());
+      Verb["shown"] = ShownHere(Item);
 #ifndef _WIN32
-      Json["verbs"].back()["desktop"] = Utf8(DesktopOf(Item));
+      Verb["desktop"] = Utf8(DesktopOf(Item));
 #endif
+      Verb["subverbs"] = nlohmann::ordered_json::array();
+      for (const TContextMenuVerb& Sub : Item.SubVerbs()) {
+        nlohmann::ordered_json SubJson = VerbJson(Sub);
+        SubJson["subverbs"] = nlohmann::ordered_json::array();
+        Verb["subverbs"].push_back(std::move(SubJson));
+      }
+      Json["verbs"].push_back(std::move(Verb));
     }
     return Dump(Json);
   }
@@ -123,15 +199,20 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   for (int I = 0; I < Menu.Items().Count(); ++I) {
     const TContextMenuItem& Item = *Menu.Items()[I];
     Append(Out, "\n", Printable(Item.Name()), "\n");
-    Append(Out, "  caption  ", Printable(Item.Caption().ToWide()), "\n");
-    Append(Out, "  command  ", Printable(Item.Command().ToWide()), "\n");
-    Append(Out, "  icon     ", Printable(Item.Icon()), "\n");
+    AppendVerbLines(Out, "  ", Item);
     Append(Out, "  options  ", OptionsText(Item), "\n");
     Append(Out, "  origin   ", OriginName(Item.Origin()), "\n");
-    Append(Out, "  shown    ", ExplorerReadsHere && !Item.Disabled() ? "yes" : "no", "\n");
+    Append(Out, "  shown    ", ShownHere(Item) ? "yes" : "no", "\n");
 #ifndef _WIN32
     Append(Out, "  desktop  ", Printable(DesktopOf(Item)), "\n");
 #endif
+    if (!Item.SubVerbs().empty()) Out += "  subverbs\n";
+    for (const TContextMenuVerb& Sub : Item.SubVerbs()) {
+      Append(Out, "    ", Printable(Sub.Name()), "\n");
+      AppendVerbLines(Out, "      ", Sub);
+      const std::string Conditions = ConditionsText(Sub);
+      Append(Out, "      options  ", Conditions.empty() ? "none" : Conditions, "\n");
+    }
   }
   return Out;
 }

@@ -159,13 +159,12 @@ std::string ChangeLines(const TChanges& AChanges, bool ADryRun) {
     const std::string Key = Printable(Change.Key);
     switch (Change.Kind) {
       case TRegChange::TKind::SetValue:
-        Append(Out, ADryRun ? "would set " : "set ", Key, ": ", ValueName(Change.ValueName),
-               " = ", Change.New ? ValueText(*Change.New) : std::string("?"));
+        Append(Out, ADryRun ? "would set " : "set ", Key, ": ", ValueName(Change.ValueName), " = ",
+               Change.New ? ValueText(*Change.New) : std::string("?"));
         if (Change.Old) Append(Out, " (was ", ValueText(*Change.Old), ")");
         break;
       case TRegChange::TKind::DeleteValue:
-        Append(Out, ADryRun ? "would delete " : "deleted ", Key, ": ",
-               ValueName(Change.ValueName));
+        Append(Out, ADryRun ? "would delete " : "deleted ", Key, ": ", ValueName(Change.ValueName));
         if (Change.Old) Append(Out, " (was ", ValueText(*Change.Old), ")");
         break;
       case TRegChange::TKind::DeleteKey:

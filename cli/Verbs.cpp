@@ -66,18 +66,29 @@ TChanges SetVerb(const std::string& AExt, const TPlace& APlace, const std::strin
                  const TVerbChange& AChange) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
+  // Every verb, so that a submenu or a COM verb is found as what it is; the save then writes
+  // only what is set here.
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
   TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
   // Every check runs before the save: a refused one writes nothing.
+  if (Item && AChange.Command && Item->Kind() != TContextMenuVerbKind::Command) {
+    // A command line beside its sub-verbs or its COM object would change what the verb is.
+    throw Exception(u"The verb \"" + Item->Name() + u"\" runs no command line (" +
+                    (Item->Kind() == TContextMenuVerbKind::Submenu ? u"a submenu"
+                                                                    : u"a COM verb") +
+                    u"): --command is not set on it");
+  }
   if (!Item) {
     // A verb without a command would show an entry that does nothing.
     if (!AChange.Command) throw EUsageError(u"a new verb needs --command");
     Item = Menu.Items().Add();
     Item->SetName(Name);
   }
-  if (AChange.Caption) Item->SetCaption(ShortString(Wide(*AChange.Caption)));
-  if (AChange.Command) Item->SetCommand(AnsiString(Wide(*AChange.Command)));
+  // Stored exactly as given, whatever the narrow code page holds.
+  if (AChange.Caption) Item->SetWideCaption(Wide(*AChange.Caption));
+  if (AChange.Command) Item->SetWideCommand(Wide(*AChange.Command));
   if (AChange.Icon) Item->SetIcon(Wide(*AChange.Icon));
   if (AChange.Extended) Item->SetExtended(*AChange.Extended);
   if (AChange.Position) Item->SetPosition(*AChange.Position);
@@ -89,6 +100,7 @@ TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
                          const std::string& AName, bool ADisabled) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
   TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);

@@ -29,16 +29,30 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kListHelp[] =
-    "Reads the classes root (the merged view) unless --scope says otherwise.\n"
+    "Reads the classes root (the merged view) unless --scope says otherwise. Every verb is "
+    "listed as Explorer shows it: commands, submenus with their verbs, COM verbs, with their "
+    "conditions; an icon whose file is missing is marked, not refused.\n"
+    "  kind: \"command\" (runs its command line), \"submenu\" (opens its sub-verbs) or "
+    "\"handler\" (a COM object). shown as: the caption Explorer shows (MUIVerb, else the "
+    "default value, else the name).\n"
     "  origin: where the verb's key is, with the same target: \"user\" (HKEY_CURRENT_USER\\"
     "Software\\Classes), \"machine\" (HKEY_LOCAL_MACHINE\\Software\\Classes), \"both\", or "
     "\"none\" when neither part holds it (a registry whose classes root is not merged).\n"
     "  shown: the listed key, taken below the classes root, is the key Explorer reads (see "
-    "`where`), and the verb is not disabled; an extended verb counts as shown (with Shift).\n"
+    "`where`), and the verb is neither disabled nor for programs only; an extended verb counts "
+    "as shown (with Shift).\n"
     "  --json prints one object: {\"ext\", \"explorerKey\", \"verbs\": [{\"name\", "
-    "\"caption\", \"command\", \"icon\", \"extended\", \"disabled\", \"position\", \"origin\", "
-    "\"shown\"}]}; \"explorerKey\" is below HKEY_CLASSES_ROOT, \"extended\", \"disabled\" and "
-    "\"shown\" are booleans, \"position\" is \"none\", \"top\" or \"bottom\".";
+    "\"caption\", \"shownCaption\", \"kind\", \"command\", \"icon\", \"iconFound\", "
+    "\"appliesTo\", \"multiSelectModel\", \"shield\", \"neverDefault\", \"separatorBefore\", "
+    "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\", \"position\", "
+    "\"origin\", \"shown\", \"desktop\" (not on Windows), \"subverbs\"}]}; \"explorerKey\" is "
+    "below HKEY_CLASSES_ROOT; caption and command are the stored text exactly; \"kind\" is "
+    "\"command\", \"submenu\" or \"handler\"; \"appliesTo\" and \"multiSelectModel\" are a "
+    "string or null; \"iconFound\", \"shield\", \"neverDefault\", \"separatorBefore\", "
+    "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\" and \"shown\" are "
+    "booleans; \"position\" is \"none\", \"top\" or \"bottom\"; \"subverbs\" holds a "
+    "submenu's verbs as objects of the fields up to \"programmaticOnly\" and an empty "
+    "\"subverbs\".";
 
 constexpr char kWhereHelp[] =
     "Every scope and target unless --scope or --target names one; the place the commands that "
@@ -49,12 +63,14 @@ constexpr char kWhereHelp[] =
     "of \"key\"; \"default\" is a boolean.";
 
 constexpr char kSetHelp[] =
-    "The verb of that name is found without regard to letter case; what is not given stays as "
-    "it is. Writes for the current user into the key Explorer reads unless "
-    "--scope or --target says otherwise. Values the verb lacks (caption, command, icon) are "
-    "written empty; the extension key's default value is written only in the classes root (an "
-    "empty one in the user's or the machine's classes would hide the other part's ProgID); other "
-    "verbs are not touched.";
+    "The verb of that name is found without regard to letter case; only what is given is "
+    "written, and other verbs are not touched. Caption and command are stored exactly as "
+    "given. A new verb needs --command (its caption and icon are then written empty); a "
+    "submenu or a COM verb takes options and a caption, never a command line. Writes for the "
+    "current user into the key Explorer reads unless --scope or --target says otherwise; the "
+    "extension key's default value is written only in the classes root (an empty one in the "
+    "user's or the machine's classes would hide the other part's ProgID). A set that changes "
+    "nothing writes nothing and says so.";
 
 constexpr char kImportHelp[] =
     "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. Its keys "

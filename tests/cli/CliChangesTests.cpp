@@ -64,8 +64,8 @@ TEST_F(ShellVerbsChangesTest, AWritePrintsEachValueItChangedAndQuietPrintsNothin
 
 TEST_F(ShellVerbsChangesTest, ASetThatChangesNothingWritesNothingAndSaysSo) {
   const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);
-  const TRunResult Set = Tool({"set", ExtArg, "OPEN", "--caption", "Old open", "--command",
-                               "open.exe \"%1\""});
+  const TRunResult Set =
+      Tool({"set", ExtArg, "OPEN", "--caption", "Old open", "--command", "open.exe \"%1\""});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
   EXPECT_EQ(Set.Out, "Nothing to change.\n");
   EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Before);
@@ -82,8 +82,7 @@ TEST_F(ShellVerbsChangesTest, RemoveDeletesTheOneVerbWithItsSubkeys) {
   const std::string Print = U8(UserShell) + "\\print";
   std::erase_if(Expected, [&](const std::string& Line) {
     return Line.compare(0, Print.size(), Print) == 0 &&
-           (Line.size() == Print.size() || Line[Print.size()] == '\\' ||
-            Line[Print.size()] == '|');
+           (Line.size() == Print.size() || Line[Print.size()] == '\\' || Line[Print.size()] == '|');
   });
   ASSERT_NE(Expected, Before);
   EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Expected);
@@ -142,13 +141,13 @@ TEST_P(ShellVerbsDryRunTest, WritesNothingAndPrintsEachWriteItWouldMake) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ShellVerbsDryRunTest,
-    ::testing::Values(
-        DryRunCase{"SetOfANewVerb", {"set", "EXT", "edit", "--command", "edit.exe"}},
-        DryRunCase{"SetOfAVerb", {"set", "EXT", "open", "--caption", "New", "--extended"}},
-        DryRunCase{"Disable", {"disable", "EXT", "open"}},
-        DryRunCase{"Remove", {"remove", "EXT", "print"}},
-        DryRunCase{"Import", {"import", "EXT", "FILE"}},
-        DryRunCase{"ImportReplacing", {"import", "EXT", "FILE", "--replace"}}),
+    ::testing::Values(DryRunCase{"SetOfANewVerb", {"set", "EXT", "edit", "--command", "edit.exe"}},
+                      DryRunCase{"SetOfAVerb",
+                                 {"set", "EXT", "open", "--caption", "New", "--extended"}},
+                      DryRunCase{"Disable", {"disable", "EXT", "open"}},
+                      DryRunCase{"Remove", {"remove", "EXT", "print"}},
+                      DryRunCase{"Import", {"import", "EXT", "FILE"}},
+                      DryRunCase{"ImportReplacing", {"import", "EXT", "FILE", "--replace"}}),
     [](const ::testing::TestParamInfo<DryRunCase>& Info) { return Info.param.Label; });
 
 TEST_F(ShellVerbsChangesTest, ADryRunOfEnableOnAnEnabledVerbSaysNothingWouldChange) {

@@ -375,7 +375,11 @@ TEST_F(ShellVerbsTest, HelpAndVersionExitWithZero) {
   const TRunResult Help = Tool({"list", "--help"});
   EXPECT_EQ(Help.Code, 0);
   EXPECT_NE(Help.Out.find("Usage: shellverbs list"), std::string::npos) << Help.Out;
-  for (const char* Field : {"\"explorerKey\"", "\"origin\"", "\"shown\"", "\"position\""}) {
+  for (const char* Field :
+       {"\"explorerKey\"", "\"origin\"", "\"shown\"", "\"position\"", "\"shownCaption\"",
+        "\"kind\"", "\"subverbs\"", "\"iconFound\"", "\"appliesTo\"", "\"multiSelectModel\"",
+        "\"shield\"", "\"neverDefault\"", "\"separatorBefore\"", "\"separatorAfter\"",
+        "\"programmaticOnly\""}) {
     EXPECT_NE(Help.Out.find(Field), std::string::npos) << Field;
   }
 }
