@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <filesystem>
 #include <ostream>
@@ -154,6 +156,50 @@ TEST_F(ShellVerbsChangesTest, ADryRunOfEnableOnAnEnabledVerbSaysNothingWouldChan
   const TRunResult Run = Tool({"enable", ExtArg, "open", "--dry-run"});
   ASSERT_EQ(Run.Code, 0) << Run.Err;
   EXPECT_EQ(Run.Out, "Nothing to change.\n");
+}
+
+// A submenu and a COM verb of the test's own extension, as list reads them and as set leaves
+// them: on the store and under Wine alike.
+TEST_F(ShellVerbsChangesTest, ASubmenuAndACOMVerbAreListedByKindAndKeptAsTheyAre) {
+  const WideString Menu = UserShell + u"\\menu";
+  PutString(HKEY_CURRENT_USER, Menu, u"MUIVerb", u"Menu");
+  PutString(HKEY_CURRENT_USER, Menu + u"\\ExtendedSubCommandsKey\\shell\\sub", u"", u"Sub");
+  PutString(HKEY_CURRENT_USER, Menu + u"\\ExtendedSubCommandsKey\\shell\\sub\\command", u"",
+            u"sub.exe");
+  const WideString Com = UserShell + u"\\com";
+  PutString(HKEY_CURRENT_USER, Com + u"\\command", u"DelegateExecute",
+            u"{4ED3A719-CEA8-4BD9-910D-E252F997AFC2}");
+
+  const nlohmann::json List = ListJson();
+  const nlohmann::json* Listed = FindVerb(List, "menu");
+  ASSERT_NE(Listed, nullptr) << List.dump();
+  EXPECT_EQ(Listed->at("kind"), "submenu");
+  EXPECT_EQ(Listed->at("shownCaption"), "Menu");
+  ASSERT_EQ(Listed->at("subverbs").size(), 1u);
+  EXPECT_EQ(Listed->at("subverbs")[0].at("name"), "sub");
+  EXPECT_EQ(Listed->at("subverbs")[0].at("command"), "sub.exe");
+  ASSERT_NE(FindVerb(List, "com"), nullptr);
+  EXPECT_EQ(FindVerb(List, "com")->at("kind"), "handler");
+  EXPECT_EQ(FindVerb(List, "open")->at("kind"), "command");
+
+  const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);
+  for (const char* Verb : {"menu", "com"}) {
+    const TRunResult Set = Tool({"set", ExtArg, Verb, "--extended"});
+    ASSERT_EQ(Set.Code, 0) << Set.Err;
+    EXPECT_EQ(Set.Out, "set " + Key(Verb) + ": \"Extended\" = \"\"\n");
+    EXPECT_EQ(Tool({"set", ExtArg, Verb, "--command", "x.exe"}).Code, 1);
+  }
+  // Beyond the two options, nothing changed.
+  std::vector<std::string> After = Snapshot(HKEY_CURRENT_USER, UserExt);
+  std::erase_if(
+      After, [](const std::string& Line) { return Line.find("|Extended|") != std::string::npos; });
+  EXPECT_EQ(After, Before);
+#ifdef _WIN32
+  const TRunResult Reg = RunProgram("reg.exe", {"query", "HKCU\\" + U8(Menu)});
+  ASSERT_EQ(Reg.Code, 0) << Reg.Err;
+  EXPECT_NE(Reg.Out.find("Extended"), std::string::npos) << Reg.Out;
+  EXPECT_EQ(Reg.Out.find("icon"), std::string::npos) << Reg.Out;
+#endif
 }
 
 }  // namespace
