@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Doctor.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
 #ifndef _WIN32
@@ -80,6 +81,40 @@ constexpr char kImportHelp[] =
     "is not one of EXT's keys there, an unknown header or a malformed line writes nothing. "
     "Without --replace the file's values are added or replaced and what it lacks stays; with "
     "it the keys end up exactly as the file holds them, which restores a backup.";
+
+constexpr char kDoctorHelp[] =
+    "Checks each command verb of EXT (or with --all of every extension of letters and digits, "
+    "and *, that the classes key holds): whether the program its command starts exists (a "
+    "path, with its variables expanded and quotes or spaces read as the system reads them, or "
+    "a bare name on the search path or under App Paths), and whether its icon file exists. "
+    "Submenus and COM verbs run no command line and are not checked. One line for each "
+    "problem: the verb, its key, what is missing. Reads the classes root (the merged view) "
+    "unless --scope says otherwise.\n"
+    "  --fix removes the verbs whose program is missing, and nothing else (a missing icon alone "
+    "is left), after one backup of the extension into a new .reg file in --backup-folder, "
+    "which `import EXT FILE --replace` restores; it works where the commands that write do, "
+    "for the current user in the key Explorer reads, unless --scope or --target says "
+    "otherwise, and names each stale verb of the other part (the machine's, or the user's) "
+    "that it leaves, with the --scope that removes it.\n"
+    "  Exit codes: 0 no problem (with --fix: every stale verb of the place removed), 1 a "
+    "problem found (with --fix: a stale verb left in the other part), or an extension the "
+    "registry refused (its message on standard error; --all checks the others).\n"
+    "  --json prints one object: {\"scope\", \"target\", \"fix\", \"dryRun\", "
+    "\"places\": [{\"ext\", \"key\", \"verbs\": [{\"name\", \"key\", \"origin\", "
+    "\"command\", \"program\", \"programFound\", \"programPath\", \"icon\", "
+    "\"iconFile\", \"iconFound\"}]}], \"problems\": [{\"ext\", \"verb\", \"key\", "
+    "\"origin\", \"problem\", \"missing\"}], \"errors\": [{\"ext\", \"message\"}], "
+    "\"notChecked\": [...]}; with --fix also \"removed\": [{\"ext\", \"verb\", \"key\"}], "
+    "\"backups\": [...], \"changes\": [...] and \"notRemoved\": [{\"ext\", \"verb\", "
+    "\"key\", \"missing\", \"reason\"}]. \"ext\" is EXT as written; each \"key\" is a "
+    "full key path; \"places\" holds each verbs key checked, once even when extensions share "
+    "it; \"program\" is the program the command names, variables expanded, \"programPath\" "
+    "the file found for it (empty when none); \"programFound\" and \"iconFound\" are "
+    "booleans, null for a verb without a program or without an icon; \"iconFile\" is the "
+    "icon's file without its index; \"problem\" is \"program\" or \"icon\", \"missing\" "
+    "the program or file not found; \"origin\" is \"user\", \"machine\", \"both\" or "
+    "\"none\" as in list; \"backups\" holds the backup files written, \"changes\" the change "
+    "lines; \"notChecked\" the extension keys (with --all) of other characters.";
 
 struct TCommon {
   std::string Scope;
@@ -238,6 +273,28 @@ int RunCommand(int Argc, const char* const* Argv) {
     Writer->add_flag("-q,--quiet", Quiet, "print nothing of the writes made");
   }
 
+  CLI::App* Doctor = Explained(
+      App.add_subcommand("doctor", "Find the verbs of EXT whose program or icon file is gone; "
+                                   "--fix removes those whose program is"),
+      kDoctorHelp);
+  bool All = false, Fix = false;
+  CLI::Option* DoctorExt =
+      Doctor->add_option("EXT", Ext, "the extension")->check(ExtensionArgument());
+  CLI::Option* AllOption =
+      Doctor->add_flag("--all", All, "every extension the classes key holds, and all files (*)");
+  AllOption->excludes(DoctorExt);
+  AddScope(*Doctor, Common, "classes, with --fix user");
+  AddTarget(*Doctor, Common, "explorer");
+  Doctor->add_flag("--json", Json, "one JSON object, for scripts");
+  CLI::Option* FixOption =
+      Doctor->add_flag("--fix", Fix, "remove the verbs whose program is missing");
+  FixOption->needs(Doctor->add_option("--backup-folder", BackupFolder,
+                                      "the folder for the backup --fix writes first"));
+  Doctor->add_flag("--dry-run", DryRun, "with --fix: write nothing; print each write it would make")
+      ->needs(FixOption);
+  Doctor->add_flag("-q,--quiet", Quiet, "with --fix: print no backup or change lines")
+      ->needs(FixOption);
+
 #ifndef _WIN32
   CLI::App* Sync = AddSyncCommand(App, Ext);
 #endif
@@ -267,14 +324,15 @@ int RunCommand(int Argc, const char* const* Argv) {
 #ifndef _WIN32
   // A command that reads the registry, or a dry run, leaves a missing store missing: it reads
   // as empty.
-  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun) {
+  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun ||
+      (Doctor->parsed() && !Fix)) {
     quorvane::registry::SetCreateMissingStore(false);
   }
 #endif
 
   try {
     // A writing command works for the current user on the key Explorer reads unless told.
-    const bool Writes = !List->parsed() && !Where->parsed();
+    const bool Writes = !List->parsed() && !Where->parsed() && !(Doctor->parsed() && !Fix);
     const std::optional<TContextMenuScope> GivenScope =
         Common.Scope.empty() ? std::nullopt : std::optional(ScopeOf(Common.Scope));
     const std::optional<TContextMenuTarget> GivenTarget =
@@ -285,6 +343,13 @@ int RunCommand(int Argc, const char* const* Argv) {
 #ifndef _WIN32
     if (Sync->parsed()) return SyncDesktop(Ext);
 #endif
+    if (Doctor->parsed()) {
+      if (!All && DoctorExt->count() == 0) throw EUsageError(u"missing EXT (or --all)");
+      const TDoctorReport Report = RunDoctor(TDoctorRequest{Ext, All, Fix, Json, Quiet}, Place);
+      if (!Report.Err.empty()) WriteText(TStream::Err, Report.Err);
+      WriteText(TStream::Out, Report.Out);
+      return Report.Code;
+    }
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {
