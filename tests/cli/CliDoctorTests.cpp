@@ -43,7 +43,7 @@ class TScopedVariable {
       Set(*FOld);
     } else {
 #ifdef _WIN32
-      _wputenv_s(Wide(FName), L"");
+      _wputenv_s(Wide(FName).c_str(), L"");
 #else
       ::unsetenv(FName.c_str());
 #endif
