@@ -195,7 +195,9 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
 // Where the library an indirect MUIVerb names is missing the text resolves on no platform, and
 // the verb shows its default value, not the reference.
 TEST_F(AllVerbs, AnIndirectMuiVerbFromAMissingLibraryShowsTheDefaultValue) {
-  const WideString Source = u"@" + Files.Dir() + u"\\missing.dll,-8506";
+  // Appended, not u"@" + ...: GCC 12 warns wrongly about the temporary's copy.
+  WideString Source(1, u'@');
+  Source.append(Files.Dir()).append(u"\\missing.dll,-8506");
   ASSERT_EQ(LoadIndirectString(Source), std::nullopt);
   quorvane::test::PutStringIn(HKEY_CURRENT_USER, WideString(kAllFilesUserKey) + u"\\shell\\QvTools",
                               u"MUIVerb", Source);
@@ -208,6 +210,11 @@ TEST_F(AllVerbs, AnIndirectMuiVerbFromAMissingLibraryShowsTheDefaultValue) {
 // The key a submenu's ExtendedSubCommandsKey value names is looked up in the component's own
 // scope first: Wine's classes root does not merge the user's classes in.
 TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
+  // The fixture's sub-verbs are in the user's part alone.
+  const bool Merges = quorvane::test::HasKey(WideString(kSharedMenuKey) + u"\\shell\\hash");
+#ifndef _WIN32
+  ASSERT_TRUE(Merges) << "the store merges the classes root as Windows does";
+#endif
   const WideString Shared = WideString(u"Software\\Classes\\") + quorvane::test::kSharedMenuKey;
   quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, Shared + u"\\shell\\machine", u"", u"M");
   Menu.SetExt(ShortString(u"*"));
@@ -225,9 +232,11 @@ TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
   quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, u"Software\\Classes\\*\\shell\\QvTools",
                               u"ExtendedSubCommandsKey", quorvane::test::kSharedMenuKey);
   EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Machine), (std::vector<std::string>{"machine=M/0"}));
-  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Classes),
-            (std::vector<std::string>{"hash=Hash/0", "machine=M/0", "sign=Sign/2"}))
-      << "the merged view shows both parts' verbs";
+  // The classes root shows both parts' verbs where it merges them, else the machine's.
+  const std::vector<std::string> InClassesRoot =
+      Merges ? std::vector<std::string>{"hash=Hash/0", "machine=M/0", "sign=Sign/2"}
+             : std::vector<std::string>{"machine=M/0"};
+  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Classes), InClassesRoot);
 }
 
 // Verbs of the system's command store are not looked up; the value stays readable.
@@ -257,15 +266,23 @@ TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
 }
 
 TEST_F(AllVerbs, AnUneditedSaveWritesNothingAtAll) {
+  // The fixture's verbs the classes root shows by its own enumeration: all where it merges the
+  // user's classes in, none under Wine, whose classes root is the machine's part alone.
+  std::size_t InClassesRoot = 0;
+  for (const WideString& Name : quorvane::test::SubKeys(u"*\\shell")) InClassesRoot += Ours(Name);
+#ifndef _WIN32
+  ASSERT_EQ(InClassesRoot, 6u) << "the store merges the classes root as Windows does";
+#endif
   const auto Before = Everything();
   int Notices = 0;
   const auto Previous = SetShellNotifyObserver([&Notices] { ++Notices; });
   Menu.SetExt(ShortString(u"*"));
   // Also through the classes root, where a described save writes the alias "*" lacks.
-  for (const TContextMenuScope Scope : {TContextMenuScope::User, TContextMenuScope::Classes}) {
+  for (const auto& [Scope, Shown] : {std::pair{TContextMenuScope::User, std::size_t{6}},
+                                     std::pair{TContextMenuScope::Classes, InClassesRoot}}) {
     Menu.SetScope(Scope);
     Menu.LoadFromRegistry();
-    ASSERT_EQ(OurItems().size(), 6u);
+    ASSERT_EQ(OurItems().size(), Shown);
     Menu.SaveToRegistry();
   }
   SetShellNotifyObserver(Previous);
