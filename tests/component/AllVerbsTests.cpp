@@ -40,10 +40,12 @@ struct Part {
 constexpr Part kParts[] = {{"HKCU", HKEY_CURRENT_USER}, {"HKLM", HKEY_LOCAL_MACHINE}};
 
 // RegistrySnapshot's lines, each led by its part so that the user's and the machine's copy of
-// a key differ; with AOwnOnly the values of AKey itself and none below it.
+// a key differ. With AOwnOnly just the values of AKey itself, none below it; with AValue too
+// just that one.
 void Tagged(const Part& APart, const WideString& AKey, std::vector<std::string>& Lines,
-            bool AOwnOnly = false) {
-  const std::string Own = U8(AKey) + " | ";
+            bool AOwnOnly = false, const std::optional<WideString>& AValue = std::nullopt) {
+  std::string Own = U8(AKey) + " | ";
+  if (AValue) Own += U8(*AValue) + " | ";
   for (const auto& Line : RegistrySnapshot(AKey, APart.Root)) {
     if (AOwnOnly && Line.rfind(Own, 0) != 0) continue;
     Lines.push_back(std::string(APart.Tag) + (Line.front() == '\\' ? "" : "\\") + Line);
@@ -58,16 +60,20 @@ class AllVerbs : public ::testing::Test {
     Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   }
   // What a save could reach, led by the part. On the store, the test's own, both hives whole.
-  // In a registry other programs share, the fixture's keys in both parts (*\shell whole, with
-  // its default value, and the shared submenu key), and the values of * itself, where a write
-  // meant for a verb would land when its path lost the verb's name.
+  // In a registry other programs share, which they may change meanwhile, the fixture's keys in
+  // both parts (its verbs and the shared submenu key), and where a write meant for a verb would
+  // land when its path lost the verb's name: the values of * itself and the default value of
+  // its shell key.
   [[nodiscard]] static std::vector<std::string> Everything() {
     std::vector<std::string> Lines;
     for (const Part& P : kParts) {
 #ifdef _WIN32
-      const WideString AllFiles = kAllFilesUserKey;
-      Tagged(P, AllFiles, Lines, true);
-      Tagged(P, AllFiles + u"\\shell", Lines);
+      const WideString Shell = WideString(kAllFilesUserKey) + u"\\shell";
+      Tagged(P, kAllFilesUserKey, Lines, true);
+      Tagged(P, Shell, Lines, true, u"");
+      for (const char16_t* Name : quorvane::test::kFixtureVerbs) {
+        Tagged(P, Shell + u"\\" + Name, Lines);
+      }
       Tagged(P, WideString(u"Software\\Classes\\") + kSharedMenuKey, Lines);
 #else
       Tagged(P, u"", Lines);
