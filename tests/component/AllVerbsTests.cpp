@@ -70,6 +70,13 @@ class AllVerbs : public ::testing::Test {
 #ifdef _WIN32
       const WideString Shell = WideString(kAllFilesUserKey) + u"\\shell";
       Tagged(P, kAllFilesUserKey, Lines, true);
+      // Not the default value of * itself: other tests of the suite, run beside these, save an
+      // alias for all files there and put it back. The store's run checks it with the rest.
+      const std::string StarDefault =
+          std::string(P.Tag) + "\\" + U8(kAllFilesUserKey) + " |  | ";
+      std::erase_if(Lines, [&StarDefault](const std::string& Line) {
+        return Line.rfind(StarDefault, 0) == 0;
+      });
       Tagged(P, Shell, Lines, true, u"");
       for (const char16_t* Name : quorvane::test::kFixtureVerbs) {
         Tagged(P, Shell + u"\\" + Name, Lines);
