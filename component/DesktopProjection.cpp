@@ -132,8 +132,8 @@ void PlanVerbs(const std::vector<TDesktopVerb>& AVerbs, TDesktopPlan& APlan,
     State.Reason = ANotProjected.empty() ? ReasonOf(Verb) : ANotProjected;
     TDesktopAction Action;
     if (State.Reason.empty()) {
-      Action.Command = TranslateDesktopCommand(Verb.Command, Verb.CommandExpands,
-                                               FindProgramOnPath, APlan.Match);
+      Action.Command = TranslateDesktopCommand(Verb.Command, Verb.CommandExpands, FindProgramOnPath,
+                                               APlan.Match);
       State.Reason = Action.Command.Reason;
     }
     if (State.Reason.empty()) {
@@ -186,7 +186,6 @@ TDesktopReport ProjectPlan(TDesktopPlan& APlan, TDesktopReport& AReport) {
   AddFailures(Written, AReport);
   return AReport;
 }
-
 
 TDesktopReport& LastReport() {
   thread_local TDesktopReport Last;

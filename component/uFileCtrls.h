@@ -446,17 +446,17 @@ class TContextMenu : public TComponent {
   // .reg file of the system's registry editor: "Windows Registry Editor Version 5.00",
   // UTF-16LE with a byte-order mark, CRLF. That is Place().ExtKey's subtree, and when the
   // verbs live in another key (a ProgID, SystemFileAssociations) that key's shell subtree too;
-  // a key that does not exist is left out.
+  // a key that does not exist is left out. For a ShellObject its shell key's subtree alone.
   [[nodiscard]] std::string ExportToBytes();
   // Replaces the file; raises ERegFileError naming it when it cannot be written.
   void ExportToFile(const WideString& AFileName);
   // Reads such a file (or REGEDIT4, UTF-8) back into the registry, into the current Ext, Scope
   // and Target. The whole file is checked before the first write: a key that is not the
   // extension's (its key, its SystemFileAssociations key, the ProgID its key names in the
-  // registry or in the file, what an export writes), one the registry cannot hold, an unknown
-  // header or a malformed line raises EInvalidRegFile naming its line, and a delete that would
-  // leave the machine's copy showing through the classes root raises EMachineCopyRemains;
-  // nothing is written. Replace also removes what the file lacks below its keys and the
+  // registry or in the file, what an export writes; for a ShellObject its shell key and what
+  // lies below it), one the registry cannot hold, an unknown header or a malformed line raises
+  // EInvalidRegFile naming its line, and a delete that would leave the machine's copy showing
+  // through the classes root raises EMachineCopyRemains; nothing is written. Replace also removes what the file lacks below its keys and the
   // export's. On the store one transaction; on Windows a failure part way names the keys
   // written. Tells the shell once when it wrote.
   void ImportFromBytes(std::string_view ABytes, TRegImportMode AMode = TRegImportMode::Merge);

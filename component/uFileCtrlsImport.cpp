@@ -306,8 +306,8 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
     });
     if (!Inside && Where.ShellObject != TContextMenuShellObject::None) {
       throw EInvalidRegFile(RegFileLineMessage(
-          Keys[I].Line, u"the key \"" + Keys[I].Path + u"\" is not in the shell key \"" +
-                            RootName + u"\\" + Allowed.front() + u"\" of the shell's place"));
+          Keys[I].Line, u"the key \"" + Keys[I].Path + u"\" is not in the shell key \"" + RootName +
+                            u"\\" + Allowed.front() + u"\" of the shell's place"));
     }
     if (!Inside) {
       throw EInvalidRegFile(RegFileLineMessage(

@@ -105,8 +105,8 @@ TEST_P(PlaceTest, WorksInItsOwnKeyWhereExplorerReads) {
   EXPECT_EQ(Reads.Reason, TExplorerKeyReason::Extension);
   EXPECT_TRUE(Reads.ProgId.empty());
   EXPECT_TRUE(Reads.UserChoice.empty());
-  for (const TContextMenuTarget Target : {TContextMenuTarget::Extension,
-                                          TContextMenuTarget::Explorer}) {
+  for (const TContextMenuTarget Target :
+       {TContextMenuTarget::Extension, TContextMenuTarget::Explorer}) {
     Menu.SetTarget(Target);
     const TContextMenuPlace Where = Menu.Place();
     EXPECT_EQ(Where.RootKey, HKEY_CURRENT_USER);
@@ -141,7 +141,7 @@ TEST_P(PlaceTest, SavesLoadsExportsImportsAndRemovesItsVerbs) {
   for (const TRegFileKey& Key : ParseRegFile(Exported)) Paths.push_back(U8(Key.Path));
   const std::string Root = "HKEY_CURRENT_USER\\" + U8(Shell);
   EXPECT_EQ(Paths, (std::vector<std::string>{Root, Root + "\\" + U8(Verb),
-                                              Root + "\\" + U8(Verb) + "\\command"}));
+                                             Root + "\\" + U8(Verb) + "\\command"}));
 
   TempFiles Files;
   const std::filesystem::path Folder = std::filesystem::path(Files.Dir()) / "backups";
@@ -179,8 +179,8 @@ TEST_P(PlaceTest, SavesLoadsExportsImportsAndRemovesItsVerbs) {
 
 TEST_P(PlaceTest, ImportsOnlyTheKeysOfItsShellKey) {
   const std::string Key = "HKEY_CURRENT_USER\\" + U8(UserKey);
-  const std::string Other = GetParam().Object == O::Directory ? "Directory\\Background\\shell"
-                                                               : "Directory\\shell";
+  const std::string Other =
+      GetParam().Object == O::Directory ? "Directory\\Background\\shell" : "Directory\\shell";
   for (const std::string& Outside :
        {Key, Key + "\\DefaultIcon", "HKEY_CURRENT_USER\\Software\\Classes\\" + Other}) {
     const std::string File = "Windows Registry Editor Version 5.00\r\n\r\n[" + Key + "\\shell\\" +

@@ -180,9 +180,7 @@ TEST_P(NotProjected, ReportsEachVerbAndWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(Places, NotProjected,
                          ::testing::Values(O::Drive, O::Folder, O::AllFilesystemObjects,
                                            O::DesktopBackground),
-                         [](const auto& Info) {
-                           return U8(ShellObjectKey(Info.param));
-                         });
+                         [](const auto& Info) { return U8(ShellObjectKey(Info.param)); });
 
 // What each placeholder stands for on a folder and on its background.
 struct TRow {
@@ -220,8 +218,9 @@ INSTANTIATE_TEST_SUITE_P(
         // On the background every path is the folder shown.
         TRow{M::Background, u"term --dir \"%V\"", "term --dir %f", "term --dir %P",
              "term --dir %f"},
-        TRow{M::Background, u"term %W %1 %*", "sh -c \"exec term \\\"\\$1\\\" \\\"\\$1\\\" "
-                                              "\\\"\\$1\\\"\" sh %f",
+        TRow{M::Background, u"term %W %1 %*",
+             "sh -c \"exec term \\\"\\$1\\\" \\\"\\$1\\\" "
+             "\\\"\\$1\\\"\" sh %f",
              "term %P %P %P", "term %f %f %f"}));
 
 }  // namespace
