@@ -161,6 +161,31 @@ TEST_F(DesktopPlaces, FoldersAndTheirBackgroundsReachTheFolderMenus) {
   EXPECT_TRUE(fs::exists(Dolphin("shell_directory")));
 }
 
+// KIO itself offers a folder's action for a folder and runs it on that folder.
+TEST_F(DesktopPlaces, KioOffersAFoldersActionAndRunsItOnTheFolder) {
+#ifndef QUORVANE_KIO_CLIENT
+  GTEST_SKIP() << "KIO 5 (libkf5kio-dev) was not found when this was built";
+#else
+  Save(O::Directory, u"mark", u"sh -c \"touch \\\"$0/dir.seen\\\"\" \"%V\"");
+  const fs::path Folder = Root / "a b $(x)";
+  fs::create_directories(Folder);
+  const std::string Marker = (Folder / "dir.seen").string();
+  const std::string Path = Folder.string();
+  const char* Argv[] = {QUORVANE_KIO_CLIENT, Path.c_str(), "Open a terminal here", Marker.c_str(),
+                        nullptr};
+  Set("QT_QPA_PLATFORM", "offscreen");
+  gchar* Out = nullptr;
+  gint Status = -1;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
+                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
+  const std::string Listed = Out ? Out : "";
+  g_free(Out);
+  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  EXPECT_NE(Listed.find("mime inode/directory"), std::string::npos) << Listed;
+  EXPECT_TRUE(fs::exists(Marker)) << Listed;
+#endif
+}
+
 class NotProjected : public DesktopPlaces, public ::testing::WithParamInterface<O> {};
 
 TEST_P(NotProjected, ReportsEachVerbAndWritesNothing) {
