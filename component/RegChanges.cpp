@@ -149,13 +149,23 @@ void TRegChanges::CheckDeleteKey(TRootKey ARoot, const WideString& AKey) {
   }
 }
 
-TShellNotice::TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
-    : FWrites(AWrites), FBefore(AWrites), FExt(AExt), FUncaught(std::uncaught_exceptions()) {}
+TShellNotice::TShellNotice(const std::size_t& AWrites, const ShortString& AExt,
+                           TContextMenuShellObject AShellObject)
+    : FWrites(AWrites),
+      FBefore(AWrites),
+      FExt(AExt),
+      FShellObject(AShellObject),
+      FUncaught(std::uncaught_exceptions()) {}
 
 TShellNotice::~TShellNotice() noexcept(false) {
   if (FWrites == FBefore) return;
   NotifyAssociationsChanged();
 #ifndef _WIN32
-  ProjectDesktopAfterWrite(FExt.ToWide(), std::uncaught_exceptions() > FUncaught);
+  const bool Unwinding = std::uncaught_exceptions() > FUncaught;
+  if (FShellObject != TContextMenuShellObject::None) {
+    ProjectDesktopAfterWrite(FShellObject, Unwinding);
+  } else {
+    ProjectDesktopAfterWrite(FExt.ToWide(), Unwinding);
+  }
 #endif
 }

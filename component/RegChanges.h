@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "component/RegChange.h"
+#include "component/uFileCtrls.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
@@ -68,8 +69,9 @@ class TRegChanges {
 // counts no writes, and so tells nothing.
 class TShellNotice {
  public:
-  // AExt: the extension as the operation began.
-  TShellNotice(const std::size_t& AWrites, const ShortString& AExt);
+  // AExt and AShellObject: where the component worked as the operation began.
+  TShellNotice(const std::size_t& AWrites, const ShortString& AExt,
+               TContextMenuShellObject AShellObject = TContextMenuShellObject::None);
   TShellNotice(const TShellNotice&) = delete;
   TShellNotice& operator=(const TShellNotice&) = delete;
   ~TShellNotice() noexcept(false);
@@ -78,6 +80,7 @@ class TShellNotice {
   const std::size_t& FWrites;
   std::size_t FBefore;
   const ShortString FExt;
+  const TContextMenuShellObject FShellObject;
   int FUncaught;
 };
 

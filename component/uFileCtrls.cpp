@@ -86,6 +86,15 @@ std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
 std::string KnownText(const WideString& Text) {
   return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
 }
+// A verb order as its names, each after its length: two lists meet only when they are equal.
+std::string KnownText(const std::vector<WideString>& Names) {
+  std::string Bytes;
+  for (const WideString& Name : Names) {
+    Bytes += std::to_string(Name.size()) + ':';
+    Bytes += KnownText(Name);
+  }
+  return Bytes;
+}
 
 constexpr char16_t kExtendedValue[] = u"Extended";
 constexpr char16_t kDisabledValue[] = u"LegacyDisable";
@@ -233,7 +242,8 @@ struct TContextMenu::TKnownValues {
   // The place they belong to: hive, extension key and verbs key, folded.
   WideString Place;
   TKnownText Alias;
-  TKnownText DefaultVerb;
+  // The verb order (the shell key's default value), as a list of names.
+  TKnownText VerbOrder;
   // Read by an AllVerbs load: a save writes only what a host assigned since.
   bool AllVerbs = false;
   struct TEntry {
@@ -290,6 +300,12 @@ void TContextMenu::SetExt(const ShortString& Value) {
   } else {
     FExt = ShortString(u"*");
   }
+  if (FAutoLoad) LoadFromRegistry();
+}
+
+void TContextMenu::SetShellObject(TContextMenuShellObject Value) {
+  if (Value == FShellObject) return;
+  FShellObject = Value;
   if (FAutoLoad) LoadFromRegistry();
 }
 
@@ -353,7 +369,8 @@ void TContextMenu::LoadFromRegistry() {
   Known.Adopt(Where);
   FAliasAssigned = false;
   Known.AllVerbs = FLoadMode == TContextMenuLoadMode::AllVerbs;
-  if (Reg.KeyExists(Where.ExtKey)) {
+  // A shell object's default value is no alias.
+  if (Where.ShellObject == TContextMenuShellObject::None && Reg.KeyExists(Where.ExtKey)) {
     OpenForReading(Reg, Where.ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
     if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
@@ -364,18 +381,21 @@ void TContextMenu::LoadFromRegistry() {
   }
 
   const WideString ShellKey = Where.VerbsKey + ContextRegPathShell;
-  FDefaultVerb.clear();
-  Known.DefaultVerb = KnownText(FDefaultVerb);
+  SetVerbOrder({});
+  FOrderSpaces = false;
+  Known.VerbOrder = KnownText(FVerbOrder);
   if (!Reg.KeyExists(ShellKey)) {
     *FKnown = std::move(Known);
     return;
   }
   OpenForReading(Reg, ShellKey);
   if (Reg.ValueExists(kDefaultValue)) {
-    // Another type names no verb: it stays as it is unless a host sets a default verb.
-    const auto Verb = ReadTextIfAny(Reg, kDefaultValue);
-    FDefaultVerb = Verb.value_or(WideString());
-    Known.DefaultVerb = Verb ? TKnownText(KnownText(*Verb)) : std::nullopt;
+    // Another type names no verb: it stays as it is unless a host sets an order.
+    const auto Order = ReadTextIfAny(Reg, kDefaultValue);
+    FVerbOrder = ParseVerbOrder(Order.value_or(WideString()));
+    FDefaultVerb = FVerbOrder.empty() ? WideString() : FVerbOrder.front();
+    FOrderSpaces = Order && VerbOrderUsesSpaces(*Order);
+    Known.VerbOrder = Order ? TKnownText(KnownText(FVerbOrder)) : std::nullopt;
   }
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
@@ -452,7 +472,7 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
-  const TShellNotice Notice(FWrites, FExt);
+  const TShellNotice Notice(FWrites, FExt, FShellObject);
   // The save and what its OnCreateEntry handlers write commit whole, when it returns.
   const TRegistryOperation Operation;
   // Before the first write: a save whose backup fails writes nothing. A dry run only records.
@@ -476,7 +496,9 @@ void TContextMenu::SaveToRegistry() {
     const bool InPart = FScope != TContextMenuScope::Classes;
     // After an AllVerbs load only an alias the host set is written.
     const bool Unedited = FKnown->AllVerbs && !FAliasAssigned;
-    if (!Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
+    // A shell object's default value is no alias: never written.
+    const bool Object = Where.ShellObject != TContextMenuShellObject::None;
+    if (!Object && !Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
       Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
                [this](const WideString& Text) { return ShortString(Text) == FAlias; },
                FAlias.ToWide());
@@ -484,11 +506,14 @@ void TContextMenu::SaveToRegistry() {
   }
   {
     TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
-    const std::string Verb = KnownText(FDefaultVerb);
-    // Written only when changed from what the load read, or set by a host that never loaded.
-    if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
-      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
-                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+    const std::string Order = KnownText(FVerbOrder);
+    // Written only when changed from what the load read, or set by a host that never loaded;
+    // a stored list of the same names, in whatever form, stays.
+    if (FKnown->VerbOrder ? *FKnown->VerbOrder != Order : !FVerbOrder.empty()) {
+      Shell.Text(
+          kDefaultValue, FKnown->VerbOrder, Order,
+          [this](const WideString& Text) { return ParseVerbOrder(Text) == FVerbOrder; },
+          JoinVerbOrder(FVerbOrder, FOrderSpaces));
     }
   }
 
@@ -514,7 +539,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     // Called outside a save: a place, a reader and a notice of its own.
     const TContextMenuPlace Own = Place();
     const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
-    const TShellNotice Notice(FWrites, FExt);
+    const TShellNotice Notice(FWrites, FExt, FShellObject);
     TRegistry Stored(KEY_READ);
     Stored.SetRootKey(Own.RootKey);
     const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);

@@ -102,11 +102,28 @@ enum class TContextMenuOrigin : std::uint8_t { None, User, Machine, Both };
 // The verb's place in the menu (its value "Position").
 enum class TContextMenuPosition : std::uint8_t { None, Top, Bottom };
 
+// One of the shell's own places, whose verbs live in a key of their own rather than in a file
+// type's.
+enum class TContextMenuShellObject : std::uint8_t {
+  None,                  // the extension (Ext)
+  Directory,             // a folder of the file system: Directory
+  DirectoryBackground,   // a folder window's background: Directory\Background (%V the folder)
+  Drive,                 // a drive's root: Drive
+  Folder,                // every folder of the shell, virtual ones too: Folder
+  AllFilesystemObjects,  // every file and folder: AllFilesystemObjects
+  DesktopBackground,     // the desktop's background: DesktopBackground
+};
+
+// The shell object's key below the classes root ("Directory\Background"); empty for None.
+[[nodiscard]] WideString ShellObjectKey(TContextMenuShellObject AShellObject);
+
 // Why Explorer reads the verbs of a key.
 enum class TExplorerKeyReason : std::uint8_t {
   UserChoice,  // the ProgID the user chose for the extension, registered
   ProgId,      // the ProgID the extension key names, registered
-  Extension,   // no registered ProgID: the extension key itself ("*" for all files)
+  // No registered ProgID: the extension key itself ("*" for all files), or a shell object's
+  // own key.
+  Extension,
 };
 
 // The key Explorer reads an extension's verbs from, below HKEY_CLASSES_ROOT.
@@ -121,10 +138,12 @@ struct TExplorerKey {
 // A key in one hive: where load and save find the extension and its verbs.
 struct TContextMenuPlace {
   std::uint32_t RootKey = 0;
-  // Below RootKey, without a leading backslash.
+  // Below RootKey, without a leading backslash. For a shell object its own key, as VerbsKey.
   WideString ExtKey;
   // The key whose shell subkey holds the verbs.
   WideString VerbsKey;
+  // The shell object the keys belong to; None for an extension.
+  TContextMenuShellObject ShellObject = TContextMenuShellObject::None;
 };
 
 // Which verbs a load reads.
@@ -356,10 +375,33 @@ class TContextMenu : public TComponent {
   // extension key's default value whatever the target.
   [[nodiscard]] TContextMenuTarget Target() const noexcept { return FTarget; }
   void SetTarget(TContextMenuTarget Value) noexcept { FTarget = Value; }
-  // The shell key's default value, which names the default verb; written only when changed
-  // from what the load read.
+  // The first name of VerbOrder: the verb Explorer runs on a double click. Setting it makes the
+  // order that one name when the order holds at most one (the empty name: no order); in a
+  // longer order it moves the verb first (or puts it first), the others keeping their order.
+  // Raises EInvalidItemName for a name with a comma or a space, which the list cannot hold.
   [[nodiscard]] const WideString& DefaultVerb() const noexcept { return FDefaultVerb; }
-  void SetDefaultVerb(const WideString& Value) { FDefaultVerb = Value; }
+  void SetDefaultVerb(const WideString& Value);
+  // The shell key's default value as the list of verb names Explorer orders the key's verbs by
+  // (separated by commas or spaces), as stored and in order; the first is the default verb. A
+  // save writes it only when it differs from what the load read, joined with commas, or with
+  // spaces when the value read used spaces alone. Raises EInvalidItemName for an empty name or
+  // one with a comma or a space.
+  [[nodiscard]] const std::vector<WideString>& VerbOrder() const noexcept { return FVerbOrder; }
+  void SetVerbOrder(const std::vector<WideString>& Value);
+  // The indexes in Items() in the order Explorer shows the verbs: those VerbOrder names first
+  // (compared without regard to case, each entry once), then the others in their order in
+  // Items() (a load's is the registry's enumeration order); then Position moves every Top
+  // entry to the top and every Bottom one to the bottom, one after the other, so that of
+  // several the last wins its end. Every entry, also those Explorer hides (Disabled...).
+  [[nodiscard]] std::vector<int> ShownOrder() const;
+  // One of the shell's own places in place of the extension (default None: the extension).
+  // Its verbs live below its own key in the current Scope (for the User scope and the
+  // background "HKEY_CURRENT_USER\Software\Classes\Directory\Background\shell"), which is
+  // also the key Explorer reads; the System target raises EInvalidTarget. A place has no
+  // alias: its key's default value is neither read into Alias nor written. Export, import and
+  // backups cover its shell key. Reloads when AutoLoad is on and the value changed.
+  [[nodiscard]] TContextMenuShellObject ShellObject() const noexcept { return FShellObject; }
+  void SetShellObject(TContextMenuShellObject Value);
   // When not empty, every save first exports the extension into a new .reg file there; a save
   // whose backup cannot be written raises ERegFileError and writes nothing.
   [[nodiscard]] const WideString& BackupFolder() const noexcept { return FBackupFolder; }
@@ -370,14 +412,16 @@ class TContextMenu : public TComponent {
 
   // The key Explorer reads the verbs of Ext from, and why; read from the classes root as
   // Windows merges it. Never writes. For all files ("*") that is "*" itself, whose default
-  // value names no ProgID. A user's choice may name "Applications\<program>", the key Windows
-  // records for a program picked with "Open with".
+  // value names no ProgID; for a ShellObject its own key, reason Extension. A user's choice
+  // may name "Applications\<program>", the key Windows records for a program picked with
+  // "Open with".
   [[nodiscard]] TExplorerKey ExplorerKey();
   // Where load and save work for the current Ext, Scope and Target. Raises EInvalidTarget when
   // they cannot be used: the Explorer target with a ProgID name that has a backslash (but for
   // one program below "Applications"), the system target for all files ("*"), which has no key
-  // there, the user's scope when HKEY_CURRENT_USER cannot be opened. Without a registered ProgID the Explorer target is the
-  // extension key, as Explorer reads it.
+  // there, the user's scope when HKEY_CURRENT_USER cannot be opened, the system target for a
+  // ShellObject. Without a registered ProgID the Explorer target is the extension key, as
+  // Explorer reads it.
   [[nodiscard]] TContextMenuPlace Place();
 
   // Replaces the entries, and the alias when the extension key has one, by the registry's. A
@@ -402,17 +446,17 @@ class TContextMenu : public TComponent {
   // .reg file of the system's registry editor: "Windows Registry Editor Version 5.00",
   // UTF-16LE with a byte-order mark, CRLF. That is Place().ExtKey's subtree, and when the
   // verbs live in another key (a ProgID, SystemFileAssociations) that key's shell subtree too;
-  // a key that does not exist is left out.
+  // a key that does not exist is left out. For a ShellObject its shell key's subtree alone.
   [[nodiscard]] std::string ExportToBytes();
   // Replaces the file; raises ERegFileError naming it when it cannot be written.
   void ExportToFile(const WideString& AFileName);
   // Reads such a file (or REGEDIT4, UTF-8) back into the registry, into the current Ext, Scope
   // and Target. The whole file is checked before the first write: a key that is not the
   // extension's (its key, its SystemFileAssociations key, the ProgID its key names in the
-  // registry or in the file, what an export writes), one the registry cannot hold, an unknown
-  // header or a malformed line raises EInvalidRegFile naming its line, and a delete that would
-  // leave the machine's copy showing through the classes root raises EMachineCopyRemains;
-  // nothing is written. Replace also removes what the file lacks below its keys and the
+  // registry or in the file, what an export writes; for a ShellObject its shell key and what
+  // lies below it), one the registry cannot hold, an unknown header or a malformed line raises
+  // EInvalidRegFile naming its line, and a delete that would leave the machine's copy showing
+  // through the classes root raises EMachineCopyRemains; nothing is written. Replace also removes what the file lacks below its keys and the
   // export's. On the store one transaction; on Windows a failure part way names the keys
   // written. Tells the shell once when it wrote.
   void ImportFromBytes(std::string_view ABytes, TRegImportMode AMode = TRegImportMode::Merge);
@@ -459,7 +503,12 @@ class TContextMenu : public TComponent {
   TContextCreateEntryEvent FCreateEntryEvent;
   TContextMenuScope FScope = TContextMenuScope::Classes;
   TContextMenuTarget FTarget = TContextMenuTarget::Extension;
+  // The first of FVerbOrder, or empty.
   WideString FDefaultVerb;
+  std::vector<WideString> FVerbOrder;
+  // The order as a load read it used spaces alone: a changed one is joined so again.
+  bool FOrderSpaces = false;
+  TContextMenuShellObject FShellObject = TContextMenuShellObject::None;
   WideString FBackupFolder;
   TContextMenuLoadMode FLoadMode = TContextMenuLoadMode::Described;
   // A host set the alias since the last load.

@@ -141,8 +141,10 @@ std::optional<WideString> UsableProgId(const std::optional<WideString>& AName) {
 std::vector<WideString> AllowedKeys(const TContextMenuPlace& AWhere, const WideString& AExtName,
                                     const std::vector<TRegFileKey>& AKeys,
                                     const std::vector<WideString>& APaths) {
-  const WideString Prefix = AWhere.ExtKey.substr(0, AWhere.ExtKey.size() - AExtName.size());
   std::vector<WideString> Allowed = RegFileOwnKeys(AWhere);
+  // A shell object's verbs are all of it: no ProgID, no SystemFileAssociations.
+  if (AWhere.ShellObject != TContextMenuShellObject::None) return Allowed;
+  const WideString Prefix = AWhere.ExtKey.substr(0, AWhere.ExtKey.size() - AExtName.size());
   if (AExtName != u"*") Allowed.push_back(Prefix + u"SystemFileAssociations\\" + AExtName);
   TRegistry Reg(KEY_READ);
   Reg.SetRootKey(AWhere.RootKey);
@@ -302,6 +304,11 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
     const bool Inside = std::any_of(Allowed.begin(), Allowed.end(), [&](const WideString& Base) {
       return InsideKey(Paths[I], Base);
     });
+    if (!Inside && Where.ShellObject != TContextMenuShellObject::None) {
+      throw EInvalidRegFile(RegFileLineMessage(
+          Keys[I].Line, u"the key \"" + Keys[I].Path + u"\" is not in the shell key \"" + RootName +
+                            u"\\" + Allowed.front() + u"\" of the shell's place"));
+    }
     if (!Inside) {
       throw EInvalidRegFile(RegFileLineMessage(
           Keys[I].Line, u"the key \"" + Keys[I].Path + u"\" is not one of the keys of \"" +
@@ -314,7 +321,7 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
   // Counted apart, and told to the shell after the transaction ended: a transaction rolled
   // back wrote nothing.
   std::size_t Written = 0;
-  const TShellNotice Notice(Written, FExt);
+  const TShellNotice Notice(Written, FExt, FShellObject);
   TRegistryTransaction Transaction;
   TRegChanges Changes(FDryRun, FChanges);
   TPlannedView View(Where.RootKey);
@@ -397,7 +404,7 @@ bool TContextMenu::RemoveVerb(const WideString& AName) {
     }
   }
   if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
-  const TShellNotice Notice(FWrites, FExt);
+  const TShellNotice Notice(FWrites, FExt, FShellObject);
   TRegChanges Changes(FDryRun, FChanges);
   TRegistry Writer(KEY_ALL_ACCESS);
   Writer.SetRootKey(Where.RootKey);

@@ -44,6 +44,26 @@ bool NamesOneKey(const WideString& AProgId) {
 
 }  // namespace
 
+WideString ShellObjectKey(TContextMenuShellObject AShellObject) {
+  switch (AShellObject) {
+    case TContextMenuShellObject::None:
+      break;
+    case TContextMenuShellObject::Directory:
+      return u"Directory";
+    case TContextMenuShellObject::DirectoryBackground:
+      return u"Directory\\Background";
+    case TContextMenuShellObject::Drive:
+      return u"Drive";
+    case TContextMenuShellObject::Folder:
+      return u"Folder";
+    case TContextMenuShellObject::AllFilesystemObjects:
+      return u"AllFilesystemObjects";
+    case TContextMenuShellObject::DesktopBackground:
+      return u"DesktopBackground";
+  }
+  return WideString();
+}
+
 TContextMenuPlace TContextMenu::Place() {
   TContextMenuPlace Result;
   WideString Prefix;
@@ -66,6 +86,18 @@ TContextMenuPlace TContextMenu::Place() {
       Result.RootKey = HKEY_LOCAL_MACHINE;
       Prefix = kClassesPrefix;
       break;
+  }
+  Result.ShellObject = FShellObject;
+  if (FShellObject != TContextMenuShellObject::None) {
+    // Explorer reads the place's own key: no ProgID, no user's choice, no other key.
+    const WideString Key = ShellObjectKey(FShellObject);
+    if (FTarget == TContextMenuTarget::System) {
+      throw EInvalidTarget(u"The shell's place \"" + Key +
+                           u"\" has no key below SystemFileAssociations");
+    }
+    Result.ExtKey = Prefix + Key;
+    Result.VerbsKey = Result.ExtKey;
+    return Result;
   }
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   Result.ExtKey = Prefix + ExtKey;
@@ -103,6 +135,10 @@ TContextMenuPlace TContextMenu::Place() {
 
 TExplorerKey TContextMenu::ExplorerKey() {
   TExplorerKey Result;
+  if (FShellObject != TContextMenuShellObject::None) {
+    Result.Key = ShellObjectKey(FShellObject);
+    return Result;
+  }
   const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
   Result.Key = ExtKey;
   // For all files Explorer reads "*\shell" itself: neither a user's choice nor a ProgID.

@@ -83,6 +83,26 @@ WideString JoinPath(const WideString& Folder, const WideString& Name) {
 
 }  // namespace
 
+WideString RegFileBackupStem(const TContextMenu& AMenu) {
+  switch (AMenu.ShellObject()) {
+    case TContextMenuShellObject::None:
+      break;
+    case TContextMenuShellObject::Directory:
+      return u"directory";
+    case TContextMenuShellObject::DirectoryBackground:
+      return u"directory-background";
+    case TContextMenuShellObject::Drive:
+      return u"drive";
+    case TContextMenuShellObject::Folder:
+      return u"folder";
+    case TContextMenuShellObject::AllFilesystemObjects:
+      return u"all-filesystem-objects";
+    case TContextMenuShellObject::DesktopBackground:
+      return u"desktop-background";
+  }
+  return AMenu.Ext().Bytes() == "*" ? WideString(u"all-files") : AMenu.Ext().ToWide();
+}
+
 bool InsideKey(std::u16string_view AKey, std::u16string_view ABase) {
   const WideString K = WideFoldCase(AKey);
   const WideString B = WideFoldCase(ABase);
@@ -90,8 +110,11 @@ bool InsideKey(std::u16string_view AKey, std::u16string_view ABase) {
 }
 
 std::vector<WideString> RegFileOwnKeys(const TContextMenuPlace& AWhere) {
-  std::vector<WideString> Keys{AWhere.ExtKey};
   const WideString Shell = AWhere.VerbsKey + ContextRegPathShell;
+  // A place's key holds more than its verbs (Directory holds Directory\Background's): only its
+  // shell key is the component's.
+  if (AWhere.ShellObject != TContextMenuShellObject::None) return {Shell};
+  std::vector<WideString> Keys{AWhere.ExtKey};
   if (!InsideKey(Shell, AWhere.ExtKey)) Keys.push_back(Shell);
   return Keys;
 }
@@ -122,8 +145,7 @@ void TContextMenu::ExportToFile(const WideString& AFileName) {
 
 WideString WriteRegFileBackup(TContextMenu& AMenu) {
   const std::string Bytes = AMenu.ExportToBytes();
-  const WideString Stem =
-      AMenu.Ext().Bytes() == "*" ? WideString(u"all-files") : AMenu.Ext().ToWide();
+  const WideString Stem = RegFileBackupStem(AMenu);
   const WideString Base = JoinPath(AMenu.BackupFolder(), Stem + u"-" + LocalTimeStamp());
   // Written once under a temporary name, then given the first free name: never over another
   // file, and never seen half written. A backup of the same second gets the next counter.

@@ -14,9 +14,14 @@
 // ERegFileError naming the file when it cannot be written. The file's path.
 WideString WriteRegFileBackup(TContextMenu& AMenu);
 
+// The start of a backup's file name: "pas", "all-files" for "*", "directory-background" for
+// that shell object.
+[[nodiscard]] WideString RegFileBackupStem(const TContextMenu& AMenu);
+
 // Key is Base or lies below it, compared as the registry compares names.
 [[nodiscard]] bool InsideKey(std::u16string_view AKey, std::u16string_view ABase);
 
 // The keys an export writes, below the place's root: the extension key, and the verbs' shell key
-// when the verbs live in another key (a ProgID, SystemFileAssociations).
+// when the verbs live in another key (a ProgID, SystemFileAssociations); for a shell object its
+// shell key alone.
 [[nodiscard]] std::vector<WideString> RegFileOwnKeys(const TContextMenuPlace& AWhere);

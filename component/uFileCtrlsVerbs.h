@@ -2,6 +2,7 @@
 // How an AllVerbs load reads a verb key: its kind, what Explorer shows, its conditions and a
 // submenu's verbs.
 
+#include <string_view>
 #include <vector>
 
 #include "component/uFileCtrls.h"
@@ -34,3 +35,10 @@ struct TContextMenuVerbReader {
                                       const WideString& AName,
                                       std::vector<TContextMenuVerb>* ASubVerbs) const;
 };
+
+// The shell key's default value as the list of verb names Explorer orders by: separated by
+// commas or spaces, empty names dropped, each as stored.
+[[nodiscard]] std::vector<WideString> ParseVerbOrder(std::u16string_view AText);
+// The value read separates its names with spaces alone: a list written back keeps that form.
+[[nodiscard]] bool VerbOrderUsesSpaces(std::u16string_view AText);
+[[nodiscard]] WideString JoinVerbOrder(const std::vector<WideString>& AOrder, bool ASpaces);

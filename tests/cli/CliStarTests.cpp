@@ -25,7 +25,7 @@ class ShellVerbsStarTest : public ShellVerbsTest {
 #endif
     std::filesystem::create_directories(Folder);
     std::ofstream(Icon) << "icon";
-    PlantAllFilesVerbs(Utf8ToWide(Icon.string()), Utf8ToWide((Folder / "missing.ico").string()));
+    Planted.Plant(Utf8ToWide(Icon.string()), Utf8ToWide((Folder / "missing.ico").string()));
   }
   void TearDown() override {
     std::error_code Ignored;
@@ -46,6 +46,7 @@ class ShellVerbsStarTest : public ShellVerbsTest {
     return Run.Out;
   }
 
+  TAllFilesVerbs Planted;
   std::filesystem::path Folder = Registry.StorePath().parent_path() / "icons";
   std::filesystem::path Icon = Folder / "tool.ico";
 };

@@ -21,28 +21,80 @@ namespace {
 
 using quorvane::test::kAllFilesUserKey;
 using quorvane::test::kAppliesTo;
-using quorvane::test::PlantAllFilesVerbs;
+using quorvane::test::kSharedMenuKey;
 using quorvane::test::RegistrySnapshot;
+using quorvane::test::TAllFilesVerbs;
 using quorvane::test::TempFiles;
 using Kind = TContextMenuVerbKind;
 
 std::string U8(const WideString& S) { return WideToUtf8(S); }
 
+// The fixture's verbs; on Windows other programs' verbs for all files show beside them.
+bool Ours(const WideString& Name) { return Name.rfind(u"Qv", 0) == 0; }
+
+// A part of the classes, as the snapshots' lines name it.
+struct Part {
+  const char* Tag;
+  TRootKey Root;
+};
+constexpr Part kParts[] = {{"HKCU", HKEY_CURRENT_USER}, {"HKLM", HKEY_LOCAL_MACHINE}};
+
+// RegistrySnapshot's lines, each led by its part so that the user's and the machine's copy of
+// a key differ. With AOwnOnly just the values of AKey itself, none below it; with AValue too
+// just that one.
+void Tagged(const Part& APart, const WideString& AKey, std::vector<std::string>& Lines,
+            bool AOwnOnly = false, const std::optional<WideString>& AValue = std::nullopt) {
+  std::string Own = U8(AKey) + " | ";
+  if (AValue) Own += U8(*AValue) + " | ";
+  for (const auto& Line : RegistrySnapshot(AKey, APart.Root)) {
+    if (AOwnOnly && Line.rfind(Own, 0) != 0) continue;
+    Lines.push_back(std::string(APart.Tag) + (Line.front() == '\\' ? "" : "\\") + Line);
+  }
+}
+
 class AllVerbs : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fixture fills the all-files key every program shares: on the store only";
-#endif
-    PlantAllFilesVerbs(Files.ExistingFile(), Files.MissingFile());
+    Planted.Plant(Files.ExistingFile(), Files.MissingFile());
     Menu.SetScope(TContextMenuScope::User);
     Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   }
-  // Both hives whole: the store is the test's own.
+  // What a save could reach, led by the part. On the store, the test's own, both hives whole.
+  // In a registry other programs share, which they may change meanwhile, the fixture's keys in
+  // both parts (its verbs and the shared submenu key), and where a write meant for a verb would
+  // land when its path lost the verb's name: the values of * itself and the default value of
+  // its shell key.
   [[nodiscard]] static std::vector<std::string> Everything() {
-    std::vector<std::string> Lines = RegistrySnapshot(u"", HKEY_CURRENT_USER);
-    for (auto& Line : RegistrySnapshot(u"", HKEY_LOCAL_MACHINE)) Lines.push_back(Line);
+    std::vector<std::string> Lines;
+    for (const Part& P : kParts) {
+#ifdef _WIN32
+      const WideString Shell = WideString(kAllFilesUserKey) + u"\\shell";
+      Tagged(P, kAllFilesUserKey, Lines, true);
+      // Not the default value of * itself: other tests of the suite, run beside these, save an
+      // alias for all files there and put it back. The store's run checks it with the rest.
+      const std::string StarDefault =
+          std::string(P.Tag) + "\\" + U8(kAllFilesUserKey) + " |  | ";
+      std::erase_if(Lines, [&StarDefault](const std::string& Line) {
+        return Line.rfind(StarDefault, 0) == 0;
+      });
+      Tagged(P, Shell, Lines, true, u"");
+      for (const char16_t* Name : quorvane::test::kFixtureVerbs) {
+        Tagged(P, Shell + u"\\" + Name, Lines);
+      }
+      Tagged(P, WideString(u"Software\\Classes\\") + kSharedMenuKey, Lines);
+#else
+      Tagged(P, u"", Lines);
+#endif
+    }
     return Lines;
+  }
+  // The loaded verbs that are the fixture's, in the load's order.
+  [[nodiscard]] std::vector<TContextMenuItem*> OurItems() {
+    std::vector<TContextMenuItem*> Items;
+    for (int I = 0; I < Menu.Items().Count(); ++I) {
+      if (Ours(Menu.Items()[I]->Name())) Items.push_back(Menu.Items()[I]);
+    }
+    return Items;
   }
   [[nodiscard]] TContextMenuItem& Verb(const WideString& Name) {
     for (int I = 0; I < Menu.Items().Count(); ++I) {
@@ -53,6 +105,7 @@ class AllVerbs : public ::testing::Test {
 
   TestRegistry Store;
   TempFiles Files;
+  TAllFilesVerbs Planted;
   TContextMenu Menu{nullptr};
 };
 
@@ -74,8 +127,13 @@ std::vector<std::string> SubVerbLines(const TContextMenuItem& Item) {
 }
 
 TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
-  // Off Windows an indirect MUIVerb never resolves: QvTools shows its default value.
-  ASSERT_EQ(LoadIndirectString(quorvane::test::kIndirectMuiVerb), std::nullopt);
+  // QvTools shows its indirect MUIVerb where that resolves (on Windows when the library holds
+  // the string), else its default value; off Windows it never resolves.
+  const std::optional<WideString> Indirect = LoadIndirectString(quorvane::test::kIndirectMuiVerb);
+#ifndef _WIN32
+  ASSERT_EQ(Indirect, std::nullopt);
+#endif
+  const std::string ToolsShown = Indirect ? U8(*Indirect) : "Tools";
   int Created = 0;
   Menu.SetOnCreateItem([&Created](TObject*) { ++Created; });
   Menu.SetExt(ShortString(u"*"));
@@ -86,14 +144,15 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
       {"QvOpenHere", Kind::Command, "Open here", true, {}},
       {"QvPreview", Kind::Command, "Preview", false, {}},
       {"QvShare", Kind::Handler, "Share", true, {}},
-      {"QvTools", Kind::Submenu, "Tools", true, {"hash=Hash/0", "sign=Sign/2"}},
+      {"QvTools", Kind::Submenu, ToolsShown.c_str(), true, {"hash=Hash/0", "sign=Sign/2"}},
   };
-  ASSERT_EQ(Menu.Items().Count(), static_cast<int>(Expected.size()));
-  EXPECT_EQ(Created, 6);
+  const std::vector<TContextMenuItem*> Items = OurItems();
+  ASSERT_EQ(Items.size(), Expected.size());
+  EXPECT_EQ(Created, Menu.Items().Count()) << "one event for each verb, others' too";
   for (std::size_t I = 0; I < Expected.size(); ++I) {
     const Shown& E = Expected[I];
     SCOPED_TRACE(E.Name);
-    const TContextMenuItem& Item = *Menu.Items()[static_cast<int>(I)];
+    const TContextMenuItem& Item = *Items[I];
     EXPECT_EQ(U8(Item.Name()), E.Name);
     EXPECT_EQ(Item.Kind(), E.VerbKind);
     EXPECT_EQ(U8(Item.ShownCaption()), E.ShownCaption);
@@ -146,9 +205,29 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
   EXPECT_TRUE(Verb(u"QvPreview").IconFound());
 }
 
+// Where the library an indirect MUIVerb names is missing the text resolves on no platform, and
+// the verb shows its default value, not the reference.
+TEST_F(AllVerbs, AnIndirectMuiVerbFromAMissingLibraryShowsTheDefaultValue) {
+  // Appended, not u"@" + ...: GCC 12 warns wrongly about the temporary's copy.
+  WideString Source(1, u'@');
+  Source.append(Files.Dir()).append(u"\\missing.dll,-8506");
+  ASSERT_EQ(LoadIndirectString(Source), std::nullopt);
+  quorvane::test::PutStringIn(HKEY_CURRENT_USER, WideString(kAllFilesUserKey) + u"\\shell\\QvTools",
+                              u"MUIVerb", Source);
+  Menu.SetExt(ShortString(u"*"));
+  Menu.LoadFromRegistry();
+  EXPECT_EQ(U8(Verb(u"QvTools").ShownCaption()), "Tools");
+  EXPECT_EQ(U8(Verb(u"QvTools").WideCaption()), "Tools");
+}
+
 // The key a submenu's ExtendedSubCommandsKey value names is looked up in the component's own
 // scope first: Wine's classes root does not merge the user's classes in.
 TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
+  // The fixture's sub-verbs are in the user's part alone.
+  const bool Merges = quorvane::test::HasKey(WideString(kSharedMenuKey) + u"\\shell\\hash");
+#ifndef _WIN32
+  ASSERT_TRUE(Merges) << "the store merges the classes root as Windows does";
+#endif
   const WideString Shared = WideString(u"Software\\Classes\\") + quorvane::test::kSharedMenuKey;
   quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, Shared + u"\\shell\\machine", u"", u"M");
   Menu.SetExt(ShortString(u"*"));
@@ -166,9 +245,11 @@ TEST_F(AllVerbs, ASharedSubmenuKeyIsFoundInTheScopeFirst) {
   quorvane::test::PutStringIn(HKEY_LOCAL_MACHINE, u"Software\\Classes\\*\\shell\\QvTools",
                               u"ExtendedSubCommandsKey", quorvane::test::kSharedMenuKey);
   EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Machine), (std::vector<std::string>{"machine=M/0"}));
-  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Classes),
-            (std::vector<std::string>{"hash=Hash/0", "machine=M/0", "sign=Sign/2"}))
-      << "the merged view shows both parts' verbs";
+  // The classes root shows both parts' verbs where it merges them, else the machine's.
+  const std::vector<std::string> InClassesRoot =
+      Merges ? std::vector<std::string>{"hash=Hash/0", "machine=M/0", "sign=Sign/2"}
+             : std::vector<std::string>{"machine=M/0"};
+  EXPECT_EQ(SubVerbsOfTools(TContextMenuScope::Classes), InClassesRoot);
 }
 
 // Verbs of the system's command store are not looked up; the value stays readable.
@@ -191,22 +272,30 @@ TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
   // The verbs with a command key, in order, until the missing icon ends the load.
   EXPECT_THROW(Menu.LoadFromRegistry(), EFileNotFoundException);
   std::vector<std::string> Names;
-  for (int I = 0; I < Menu.Items().Count(); ++I) Names.push_back(U8(Menu.Items()[I]->Name()));
+  for (const TContextMenuItem* Item : OurItems()) Names.push_back(U8(Item->Name()));
   EXPECT_EQ(Names, (std::vector<std::string>{"QvEdit", "QvOpenHere", "QvPreview"}));
-  EXPECT_EQ(Menu.Items()[0]->Kind(), Kind::Command);
-  EXPECT_TRUE(Menu.Items()[0]->SubVerbs().empty());
+  EXPECT_EQ(Verb(u"QvEdit").Kind(), Kind::Command);
+  EXPECT_TRUE(Verb(u"QvEdit").SubVerbs().empty());
 }
 
 TEST_F(AllVerbs, AnUneditedSaveWritesNothingAtAll) {
+  // The fixture's verbs the classes root shows by its own enumeration: all where it merges the
+  // user's classes in, none under Wine, whose classes root is the machine's part alone.
+  std::size_t InClassesRoot = 0;
+  for (const WideString& Name : quorvane::test::SubKeys(u"*\\shell")) InClassesRoot += Ours(Name);
+#ifndef _WIN32
+  ASSERT_EQ(InClassesRoot, 6u) << "the store merges the classes root as Windows does";
+#endif
   const auto Before = Everything();
   int Notices = 0;
   const auto Previous = SetShellNotifyObserver([&Notices] { ++Notices; });
   Menu.SetExt(ShortString(u"*"));
   // Also through the classes root, where a described save writes the alias "*" lacks.
-  for (const TContextMenuScope Scope : {TContextMenuScope::User, TContextMenuScope::Classes}) {
+  for (const auto& [Scope, Shown] : {std::pair{TContextMenuScope::User, std::size_t{6}},
+                                     std::pair{TContextMenuScope::Classes, InClassesRoot}}) {
     Menu.SetScope(Scope);
     Menu.LoadFromRegistry();
-    ASSERT_EQ(Menu.Items().Count(), 6);
+    ASSERT_EQ(OurItems().size(), Shown);
     Menu.SaveToRegistry();
   }
   SetShellNotifyObserver(Previous);
@@ -257,19 +346,19 @@ TEST_P(OneField, SettingOneFieldWritesExactlyThatValue) {
 const Edit kEdits[] = {
     {"TheCaptionOfASubmenu", u"QvArchive",
      [](TContextMenuItem& I, const TempFiles&) { I.SetCaption(ShortString(u"Packing")); },
-     "\\Software\\Classes\\*\\shell\\QvArchive |  |", false},
+     "HKCU\\Software\\Classes\\*\\shell\\QvArchive |  |", false},
     {"TheIconOfASubmenuByValue", u"QvTools",
      [](TContextMenuItem& I, const TempFiles& F) { I.SetIcon(F.ExistingFile()); },
-     "\\Software\\Classes\\*\\shell\\QvTools | icon |", false},
+     "HKCU\\Software\\Classes\\*\\shell\\QvTools | icon |", false},
     {"AnOptionOfACOMVerb", u"QvShare",
      [](TContextMenuItem& I, const TempFiles&) { I.SetExtended(true); },
-     "\\Software\\Classes\\*\\shell\\QvShare | Extended |", false},
+     "HKCU\\Software\\Classes\\*\\shell\\QvShare | Extended |", false},
     {"TheWideCaptionOfAVerbWithAMissingIcon", u"QvPreview",
      [](TContextMenuItem& I, const TempFiles&) { I.SetWideCaption(u"\u9810\u89BD"); },
-     "\\Software\\Classes\\*\\shell\\QvPreview |  |", true},
+     "HKCU\\Software\\Classes\\*\\shell\\QvPreview |  |", true},
     {"TheCommandOfACommand", u"QvOpenHere",
      [](TContextMenuItem& I, const TempFiles&) { I.SetCommand(AnsiString(u"viewer2 \"%1\"")); },
-     "\\Software\\Classes\\*\\shell\\QvOpenHere\\command |  |", true},
+     "HKCU\\Software\\Classes\\*\\shell\\QvOpenHere\\command |  |", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(AllVerbs, OneField, ::testing::ValuesIn(kEdits),
@@ -287,11 +376,10 @@ TEST_F(AllVerbs, ARemovedVerbStaysAndANewOneIsWrittenWhole) {
   Menu.SaveToRegistry();
   const auto After = Everything();
   EXPECT_TRUE(Minus(Before, After).empty());
-  // As Everything() names it, from the root.
-  WideString New(u"\\");
-  New.append(kAllFilesUserKey).append(u"\\shell\\QvNew");
-  EXPECT_EQ(Minus(After, Before), RegistrySnapshot(New, HKEY_CURRENT_USER));
-  EXPECT_EQ(RegistrySnapshot(New, HKEY_CURRENT_USER).size(), 3u) << "caption, icon, command";
+  std::vector<std::string> New;
+  Tagged(kParts[0], WideString(kAllFilesUserKey) + u"\\shell\\QvNew", New);
+  EXPECT_EQ(Minus(After, Before), New);
+  EXPECT_EQ(New.size(), 3u) << "caption, icon, command";
 }
 
 }  // namespace

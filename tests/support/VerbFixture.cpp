@@ -1,5 +1,8 @@
 #include "tests/support/VerbFixture.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "platform/Registry.h"
 
 namespace quorvane::test {
@@ -12,9 +15,46 @@ TRegistry& At(TRegistry& Reg, const WideString& Path) {
   return Reg;
 }
 
+constexpr TRootKey kParts[] = {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE};
+constexpr char16_t kContextMenus[] = u"Software\\Classes\\*\\ContextMenus";
+
+bool Empty(TRegistry& Reg, const WideString& Key) {
+  if (!Reg.OpenKeyReadOnly(Key)) return false;
+  TStringList Values;
+  Reg.GetValueNames(Values);
+  const bool Result = !Reg.HasSubKeys() && Values.empty();
+  Reg.CloseKey();
+  return Result;
+}
+
 }  // namespace
 
-void PlantAllFilesVerbs(const WideString& AIcon, const WideString& AMissingIcon) {
+TAllFilesVerbs::~TAllFilesVerbs() { Remove(); }
+
+void TAllFilesVerbs::Remove() noexcept {
+  for (std::size_t Part = 0; Part < std::size(kParts); ++Part) {
+    try {
+      TRegistry Reg;
+      Reg.SetRootKey(kParts[Part]);
+      for (const char16_t* Name : kFixtureVerbs) {
+        Reg.DeleteKey(WideString(kAllFilesUserKey) + u"\\shell\\" + Name);
+      }
+      Reg.DeleteKey(WideString(u"Software\\Classes\\") + kSharedMenuKey);
+      if (FMadeContextMenus[Part] && Empty(Reg, kContextMenus)) Reg.DeleteKey(kContextMenus);
+    } catch (...) {
+      // Best effort, part by part: a part the user may not write (the machine's) keeps the
+      // other one's cleanup going.
+    }
+  }
+}
+
+void TAllFilesVerbs::Plant(const WideString& AIcon, const WideString& AMissingIcon) {
+  Remove();
+  for (std::size_t Part = 0; Part < std::size(kParts); ++Part) {
+    TRegistry Probe(KEY_READ);
+    Probe.SetRootKey(kParts[Part]);
+    FMadeContextMenus[Part] = !Probe.KeyExists(kContextMenus);
+  }
   TRegistry Reg;
   Reg.SetRootKey(HKEY_CURRENT_USER);
   const WideString Shell = WideString(kAllFilesUserKey) + u"\\shell\\";
