@@ -29,8 +29,8 @@ bool IsAsciiAlnum(char16_t C) {
   return (C >= u'0' && C <= u'9') || (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
 }
 
-// The extensions a classes key holds, as the tool's EXT: "*", and each ".name" of letters and
-// digits without its dot. Other ".name" keys go to NotChecked: the component takes no such
+// The places and extensions a classes key holds, as the tool's EXT: each place with a shell
+// key, "*", and each ".name" of letters and digits without its dot. Other ".name" keys go to NotChecked: the component takes no such
 // extension. Keys without a leading dot are ProgIDs and the like, reached through an extension.
 std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
                                       std::vector<std::string>& ANotChecked) {
@@ -50,6 +50,11 @@ std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
       break;
   }
   std::vector<std::string> Exts;
+  // The places whose shell key is there.
+  for (const TPlaceName& Place : kPlaceNames) {
+    const WideString Shell = ShellObjectKey(Place.ShellObject) + ContextRegPathShell;
+    if (Reg.KeyExists(Key.empty() ? Shell : Key + u"\\" + Shell)) Exts.emplace_back(Place.Name);
+  }
   if (!Reg.OpenKeyReadOnly(Key)) return Exts;
   TStringList Names;
   Reg.GetKeyNames(Names);

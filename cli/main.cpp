@@ -83,8 +83,8 @@ constexpr char kImportHelp[] =
     "it the keys end up exactly as the file holds them, which restores a backup.";
 
 constexpr char kDoctorHelp[] =
-    "Checks each command verb of EXT (or with --all of every extension of letters and digits, "
-    "and *, that the classes key holds): whether the program its command starts exists (a "
+    "Checks each command verb of EXT (or with --all of every place, extension of letters and "
+    "digits, and *, that the classes key holds): whether the program its command starts exists (a "
     "path, with its variables expanded and quotes or spaces read as the system reads them, or "
     "a bare name on the search path or under App Paths), and whether its icon file exists. "
     "Submenus and COM verbs run no command line and are not checked. One line for each "
@@ -174,7 +174,11 @@ int RunCommand(int Argc, const char* const* Argv) {
   App.set_version_flag("--version", WideToUtf8(ContextMenuComponent_Name) + " " +
                                         WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
   const std::string Footer(
-      "EXT is an extension such as pas (a leading dot is accepted), or * for all files.\n"
+      "EXT is an extension such as pas (a leading dot is accepted), * for all files, or one of "
+      "the shell's places, written with a leading colon: :directory (Directory, a folder), "
+      ":background (Directory\\Background, a folder window's background), :drive (Drive), "
+      ":folder (Folder, every folder, virtual ones too), :allobjects (AllFilesystemObjects) or "
+      ":desktop (DesktopBackground).\n"
       "The commands that write print one line for each value they set or delete and each key "
       "they delete (-q: none); --dry-run prints them as \"would ...\" and writes nothing.\n"
       "Exit codes: 0 done, 1 the registry or a check refused, or output could not be written "

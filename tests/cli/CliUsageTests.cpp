@@ -122,6 +122,10 @@ INSTANTIATE_TEST_SUITE_P(
                   {"export", ".", "-"},
                   "shellverbs export: empty extension \".\" (all files are *); see shellverbs "
                   "export --help"},
+        UsageCase{"UnknownPlace",
+                  {"list", ":nowhere"},
+                  "shellverbs list: unknown place \":nowhere\" (:directory, :background, "
+                  ":drive, :folder, :allobjects or :desktop); see shellverbs list --help"},
         UsageCase{"DoctorWithoutExt", {"doctor"},
                   "shellverbs doctor: missing EXT (or --all); see shellverbs doctor --help"},
         UsageCase{"DoctorOfExtAndAll",
