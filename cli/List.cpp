@@ -148,6 +148,8 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   Menu.LoadFromRegistry();
   const TContextMenuPlace Where = Menu.Place();
   const TExplorerKey Explorer = Menu.ExplorerKey();
+  // As Explorer shows them: the order list first, then Position's top and bottom.
+  const std::vector<int> Shown = Menu.ShownOrder();
   const bool ExplorerReadsHere = WideSameName(BelowClasses(Where), Explorer.Key);
   // In the menu of a file: read from here, not disabled, not only for programs.
   const auto ShownHere = [&](const TContextMenuItem& Item) {
@@ -171,8 +173,10 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
     nlohmann::ordered_json Json;
     Json["ext"] = ExtJson;
     Json["explorerKey"] = Utf8(Explorer.Key);
+    Json["order"] = nlohmann::ordered_json::array();
+    for (const WideString& Name : Menu.VerbOrder()) Json["order"].push_back(Utf8(Name));
     Json["verbs"] = nlohmann::ordered_json::array();
-    for (int I = 0; I < Menu.Items().Count(); ++I) {
+    for (const int I : Shown) {
       const TContextMenuItem& Item = *Menu.Items()[I];
       nlohmann::ordered_json Verb = VerbJson(Item);
       Verb["extended"] = Item.Extended();
@@ -199,8 +203,16 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
          PrintableKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell), "\n");
   Append(Out, "Explorer reads ",
          PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
+  if (!Menu.VerbOrder().empty()) {
+    std::string Names;
+    for (const WideString& Name : Menu.VerbOrder()) {
+      if (!Names.empty()) Names += ", ";
+      Names += Printable(Name);
+    }
+    Append(Out, "Order: ", Names, " (the first is the default verb)\n");
+  }
   if (Menu.Items().Count() == 0) Out += "No verbs.\n";
-  for (int I = 0; I < Menu.Items().Count(); ++I) {
+  for (const int I : Shown) {
     const TContextMenuItem& Item = *Menu.Items()[I];
     Append(Out, "\n", Printable(Item.Name()), "\n");
     AppendVerbLines(Out, "  ", Item);

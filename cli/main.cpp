@@ -31,7 +31,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kListHelp[] =
     "Reads the classes root (the merged view) unless --scope says otherwise. Every verb is "
-    "listed as Explorer shows it: commands, submenus with their verbs, COM verbs, with their "
+    "listed as Explorer shows it, in its order (the verb order first, then Position): commands, submenus with their verbs, COM verbs, with their "
     "conditions; an icon whose file is missing is marked, not refused.\n"
     "  kind: \"command\" (runs its command line), \"submenu\" (opens its sub-verbs) or "
     "\"handler\" (a COM object). shown as: the caption Explorer shows (MUIVerb, else the "
@@ -42,12 +42,15 @@ constexpr char kListHelp[] =
     "  shown: the listed key, taken below the classes root, is the key Explorer reads (see "
     "`where`), and the verb is neither disabled nor for programs only; an extended verb counts "
     "as shown (with Shift).\n"
-    "  --json prints one object: {\"ext\", \"explorerKey\", \"verbs\": [{\"name\", "
+    "  --json prints one object: {\"ext\", \"explorerKey\", \"order\", \"verbs\": "
+    "[{\"name\", "
     "\"caption\", \"shownCaption\", \"kind\", \"command\", \"icon\", \"iconFound\", "
     "\"appliesTo\", \"multiSelectModel\", \"shield\", \"neverDefault\", \"separatorBefore\", "
     "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\", \"position\", "
     "\"origin\", \"shown\", \"desktop\" (not on Windows), \"subverbs\"}]}; \"explorerKey\" is "
-    "below HKEY_CLASSES_ROOT; caption and command are the stored text exactly; \"kind\" is "
+    "below HKEY_CLASSES_ROOT; \"ext\" is EXT without its dot, a place as written; \"order\" "
+    "is the verb order as stored (the shell key's default value as a list, the default verb "
+    "first); caption and command are the stored text exactly; \"kind\" is "
     "\"command\", \"submenu\" or \"handler\"; \"appliesTo\" and \"multiSelectModel\" are a "
     "string or null; \"iconFound\", \"shield\", \"neverDefault\", \"separatorBefore\", "
     "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\" and \"shown\" are "
@@ -245,6 +248,21 @@ int RunCommand(int Argc, const char* const* Argv) {
     AddTarget(*Toggle, Common, "explorer");
   }
 
+  std::vector<std::string> OrderNames;
+  CLI::App* Order = Explained(
+      App.add_subcommand("order", "Set the order Explorer shows the verbs of EXT in"),
+      "Writes the shell key's default value: the verbs named, in that order, come first, the "
+      "first of them the default verb (the one a double click runs); the others keep their "
+      "place after them, as Explorer shows them, and a Position of top or bottom still moves a "
+      "verb to its end. Each VERB must be a verb there (found without regard to letter case) "
+      "and named once. Writes nothing when the order is already so. For the current user in "
+      "the key Explorer reads unless --scope or --target says otherwise.");
+  Order->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
+  Order->add_option("VERB", OrderNames, "the verbs' key names, the default verb first")
+      ->required();
+  AddScope(*Order, Common, "user");
+  AddTarget(*Order, Common, "explorer");
+
   std::string File;
   CLI::App* Export = Explained(
       App.add_subcommand("export", "Write the extension's keys into a .reg file"),
@@ -269,7 +287,7 @@ int RunCommand(int Argc, const char* const* Argv) {
                    "deleted (to restore a backup)");
 
   bool DryRun = false, Quiet = false;
-  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Import}) {
+  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Order, Import}) {
     Writer->add_option("--backup-folder", BackupFolder,
                        "first export the keys the command writes into a new .reg file there");
     Writer->add_flag("--dry-run", DryRun,
@@ -382,6 +400,8 @@ int RunCommand(int Argc, const char* const* Argv) {
         Changes = SetVerb(Ext, Place, Verb, Change);
       } else if (Remove->parsed()) {
         Changes = RemoveVerb(Ext, Place, Verb);
+      } else if (Order->parsed()) {
+        Changes = OrderVerbs(Ext, Place, OrderNames);
       } else {
         Changes = SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
       }
