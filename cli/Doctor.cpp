@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -30,8 +31,9 @@ bool IsAsciiAlnum(char16_t C) {
 }
 
 // The places and extensions a classes key holds, as the tool's EXT: each place with a shell
-// key, "*", and each ".name" of letters and digits without its dot. Other ".name" keys go to NotChecked: the component takes no such
-// extension. Keys without a leading dot are ProgIDs and the like, reached through an extension.
+// key, "*", and each ".name" of letters and digits without its dot. Other ".name" keys go to
+// NotChecked: the component takes no such extension. Keys without a leading dot are ProgIDs and the
+// like, reached through an extension.
 std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
                                       std::vector<std::string>& ANotChecked) {
   TRegistry Reg(KEY_READ);
@@ -285,13 +287,28 @@ TDoctorReport RunDoctor(const TDoctorRequest& ARequest, const TPlace& APlace) {
     return Doctor.Report();
   }
   std::vector<std::string> NotChecked;
-  for (const std::string& Ext : ExtensionsOf(APlace.Scope, NotChecked)) {
+  std::vector<std::string> Exts = ExtensionsOf(APlace.Scope, NotChecked);
+  if (ARequest.Fix && APlace.Scope != TContextMenuScope::Classes) {
+    // Also the extensions of the other part alone, whose stale verbs the fix names.
+    for (std::string& Ext :
+         ExtensionsOf(APlace.Scope == TContextMenuScope::User ? TContextMenuScope::Machine
+                                                              : TContextMenuScope::User,
+                      NotChecked)) {
+      const bool Known = std::any_of(Exts.begin(), Exts.end(), [&Ext](const std::string& Own) {
+        return WideSameName(Utf8ToWide(Own), Utf8ToWide(Ext));
+      });
+      if (!Known) Exts.push_back(std::move(Ext));
+    }
+  }
+  for (const std::string& Ext : Exts) {
     try {
       Doctor.Check(Ext);
     } catch (const Exception& E) {
       Doctor.Refused(Ext, E.Message());
     }
   }
+  std::sort(NotChecked.begin(), NotChecked.end());
+  NotChecked.erase(std::unique(NotChecked.begin(), NotChecked.end()), NotChecked.end());
   Doctor.NotChecked(NotChecked);
   return Doctor.Report();
 }

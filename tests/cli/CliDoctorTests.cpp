@@ -274,6 +274,26 @@ TEST_F(ShellVerbsDoctorTest, AllChecksEveryExtensionOfTheClassesKey) {
   EXPECT_NE(Run.Err.find("." + ExtArg + "-x"), std::string::npos);
 }
 
+TEST_F(ShellVerbsDoctorTest, AllWithFixAlsoNamesTheStaleVerbsOfAnExtensionOfTheMachineAlone) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a fix of every extension would reach other tests' verbs: on the store only";
+#endif
+  const WideString Other = Unique(u"qm");
+  const WideString Machine = kUserClasses + (u"." + Other) + u"\\shell\\old";
+  PutString(HKEY_LOCAL_MACHINE, Machine + u"\\command", u"", u"nowhere.exe");
+  const TRunResult Fix =
+      Tool({"doctor", "--all", "--fix", "--backup-folder", PathText(Backups), "--json"});
+  EXPECT_EQ(Fix.Code, 1) << Fix.Err;
+  const nlohmann::json Json = nlohmann::json::parse(Fix.Out);
+  ASSERT_EQ(Json.at("removed").size(), 1u) << Fix.Out;
+  EXPECT_EQ(Json.at("removed")[0].at("key"), Key("gone"));
+  ASSERT_EQ(Json.at("notRemoved").size(), 1u) << Fix.Out;
+  EXPECT_EQ(Json.at("notRemoved")[0].at("ext"), U8(Other));
+  EXPECT_EQ(Json.at("notRemoved")[0].at("key"), "HKEY_LOCAL_MACHINE\\" + U8(Machine));
+  EXPECT_EQ(Json.at("backups").size(), 1u);
+  EXPECT_TRUE(HasKey(HKEY_LOCAL_MACHINE, Machine));
+}
+
 TEST_F(ShellVerbsDoctorTest, APlaceTheRegistryRefusesExitsWithOneAndAMessage) {
   const TRunResult Run = Tool({"doctor", "*", "--target", "system"});
   EXPECT_EQ(Run.Code, 1);

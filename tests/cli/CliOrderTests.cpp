@@ -32,8 +32,8 @@ class ShellVerbsOrderTest : public ShellVerbsTest {
 TEST_F(ShellVerbsOrderTest, WritesTheOrderOnlyWhenItChanges) {
   const TRunResult Run = Tool({"order", ExtArg, "PRINT", "edit"});
   ASSERT_EQ(Run.Code, 0) << Run.Err;
-  EXPECT_EQ(Run.Out, "set HKEY_CURRENT_USER\\" + U8(UserShell) +
-                         ": the default value = \"print,edit\"\n");
+  EXPECT_EQ(Run.Out,
+            "set HKEY_CURRENT_USER\\" + U8(UserShell) + ": the default value = \"print,edit\"\n");
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, UserShell, u""), u"print,edit");
 
   const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);

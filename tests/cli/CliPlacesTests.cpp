@@ -43,8 +43,8 @@ class ShellVerbsPlaceTest : public ShellVerbsTest, public ::testing::WithParamIn
 
 TEST_P(ShellVerbsPlaceTest, SetListExportRemoveImportAndDoctorReachThePlacesKey) {
   const std::string Command = "qvmissing" + ExtArg + ".exe -d \"%V\"";
-  const TRunResult Set = Tool({"set", Place, ExtArg, "--caption", "Open a terminal here",
-                               "--command", Command});
+  const TRunResult Set =
+      Tool({"set", Place, ExtArg, "--caption", "Open a terminal here", "--command", Command});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, VerbKey, u""), u"Open a terminal here");
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, VerbKey + u"\\command", u""), Utf8ToWide(Command));
