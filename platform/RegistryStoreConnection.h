@@ -55,6 +55,16 @@ class Connection {
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // The connection of this process, not one a child inherited.
   [[nodiscard]] bool OfThisProcess() const noexcept;
+  // Whether the connection may stay open between operations of the process: it works on the
+  // file itself in WAL mode, may write it, and this process holds the store's files with
+  // locks of its own (HoldFiles), which no close elsewhere in the process drops.
+  [[nodiscard]] bool Keepable() const noexcept;
+  // Whether Path still leads to the file this connection opened, and nothing found it
+  // damaged: else a kept connection is given up and the file opened anew, checked first.
+  [[nodiscard]] bool StillTheFile() const;
+  // Nothing of the process uses the connection now: a log of some length is folded into the
+  // file, as at a close, without waiting for anybody.
+  void Idle() noexcept;
   // In a transaction, a read or a write one. Outside one, each statement reads in a transaction
   // of its own, so that it sees every commit made before it began.
   [[nodiscard]] bool InTransaction() const noexcept;
@@ -111,6 +121,10 @@ class Connection {
   // for one that is no usable store.
   bool CheckIdentity();
   void UseWal();
+  // Takes the process's own hold of the store's files (see the implementation); false when
+  // that cannot be had, and the connection is then not kept.
+  bool HoldFiles() noexcept;
+  void FoldLog() noexcept;
 
   friend class Query;
 
@@ -138,6 +152,12 @@ class Connection {
   bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.
   int FLogFrames = 0;
+  // The file as it was opened (device, inode), and whether this connection counts among the
+  // process's users of it (HoldFiles).
+  std::int64_t FDevice = -1;
+  std::int64_t FInode = -1;
+  bool FUser = false;
+  bool FHeld = false;
   std::unique_ptr<TransactionMemo> FMemo;
 };
 
