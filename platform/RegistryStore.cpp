@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -47,6 +48,8 @@ constexpr std::size_t kKnownKeysLimit = 4096;
 constexpr std::size_t kLastValueLimit = 4096;
 // The id of a key found missing; no key has it.
 constexpr std::int64_t kMissingKey = 0;
+// What a store whose counter of key ids is gone fails with.
+constexpr int kMissingIdCounter = 11;  // SQLITE_CORRUPT
 
 struct Hive {
   std::uint32_t Root;
@@ -56,72 +59,83 @@ constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3},
 
 // Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (WideFoldChar) as
 // UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
-// enumerates subkeys and values. A key's path is the folded names from the root down, joined
-// by backslashes.
+// enumerates subkeys and values. Each table is keyed by what a call knows: a key by its
+// parent's id and its folded name, a value by its key's id and its folded name, so that every
+// row is one entry of one B-tree. The hives are ids 1 to 4, without a row; a key is found by
+// walking from its hive, or from the deepest key above it that the transaction knows. Key ids
+// come from registry_ids and are never given twice, so that a handle to a deleted key never
+// reaches another.
 constexpr char kCreateSchema[] = R"sql(
 CREATE TABLE registry_keys(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
-  root INTEGER NOT NULL,
-  path BLOB NOT NULL,
-  name BLOB NOT NULL,
+  parent INTEGER NOT NULL,
   folded BLOB NOT NULL,
-  UNIQUE(root, path));
-CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
+  id INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  PRIMARY KEY(parent, folded)) WITHOUT ROWID;
 CREATE TABLE registry_values(
-  id INTEGER PRIMARY KEY,
-  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
-  name BLOB NOT NULL,
+  key INTEGER NOT NULL,
   folded BLOB NOT NULL,
+  name BLOB NOT NULL,
   type INTEGER NOT NULL,
   data BLOB NOT NULL,
-  UNIQUE(key, folded));
-INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
-  (1, NULL, 2147483648, x'', x'', x''),
-  (2, NULL, 2147483649, x'', x'', x''),
-  (3, NULL, 2147483650, x'', x'', x''),
-  (4, NULL, 2147483651, x'', x'', x'');
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+CREATE TABLE registry_ids(next INTEGER NOT NULL);
+INSERT INTO registry_ids VALUES (5);
 PRAGMA application_id = 1364346673;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
-constexpr const char* kSchemaObjects[] = {
-    "registry_keys", "registry_values", "registry_keys_by_parent",
-    "sqlite_autoindex_registry_keys_1", "sqlite_autoindex_registry_values_1"};
+constexpr const char* kSchemaObjects[] = {"registry_keys", "registry_values", "registry_ids"};
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
-// database is recognised and left alone; the version is the schema's. A store of the format
-// whose classes root was a hive of its own is migrated at its first open, or in a copy when it
-// may not be written.
+// database is recognised and left alone; the version is the schema's. A store of an earlier
+// format is brought up to this one at its first open (RegistryStoreMigration.h), or in a copy
+// when it may not be written.
 const store::Schema kSchema = {
-    {0x51524731, kMergedClassesFormat, kClassesHiveFormat},
+    {0x51524731, kKeyedTablesFormat, kClassesHiveFormat},
     kCreateSchema,
     kSchemaObjects,
-    // Cascades delete a key's subkeys and values.
-    "PRAGMA foreign_keys = ON",
-    MigrateClassesHive,
+    // The earlier formats' foreign keys would cascade while they are migrated.
+    "PRAGMA foreign_keys = OFF",
+    UpgradeStore,
+    kEarlierSchemaObjects,
 };
 
-constexpr char kSqlFindKey[] = "SELECT id, parent FROM registry_keys WHERE root = ?1 AND path = ?2";
+constexpr char kSqlFindChild[] = "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 constexpr char kSqlInsertKey[] =
-    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO registry_keys(parent, folded, id, name) VALUES (?1, ?2, ?3, ?4)";
+constexpr char kSqlNextId[] = "SELECT next FROM registry_ids";
+constexpr char kSqlSetNextId[] = "UPDATE registry_ids SET next = ?1";
+// ?2: the key is a hive, which has no row.
 constexpr char kSqlKeyInfo[] =
     "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
     " (SELECT count(*) FROM registry_values WHERE key = ?1),"
-    " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)";
-constexpr char kSqlKeyAlive[] = "SELECT 1 FROM registry_keys WHERE id = ?1";
+    " ?2 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?3 AND folded = ?4 AND id = ?1)";
+constexpr char kSqlKeyAlive[] =
+    "SELECT 1 FROM registry_keys WHERE parent = ?1 AND folded = ?2 AND id = ?3";
 constexpr char kSqlSubKeyNames[] =
     "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
 constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
 constexpr char kSqlQueryValue[] =
     "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2";
-// An existing value keeps its name as first written and its place in the enumeration.
+// Only into a key that still exists (?6: known to); an existing value keeps its name as first
+// written and its place in the enumeration.
 constexpr char kSqlSetValue[] =
-    "INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+    "INSERT INTO registry_values(key, folded, name, type, data) SELECT ?1, ?3, ?2, ?4, ?5"
+    " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
+    " AND id = ?1)"
     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
 constexpr char kSqlDeleteValue[] = "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
-constexpr char kSqlDeleteKey[] =
-    "DELETE FROM registry_keys WHERE root = ?1 AND path = ?2 AND parent IS NOT NULL";
+// A key's subtree: the values of every key in it, the keys below it, then the key itself.
+constexpr char kSqlDeleteTreeValues[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_values WHERE key IN tree";
+constexpr char kSqlDeleteTreeKeys[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_keys WHERE parent IN tree";
+constexpr char kSqlDeleteKey[] = "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 
 using Bytes = std::string;
 
@@ -199,6 +213,15 @@ void FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::
   }
 }
 
+// Where the part of a folded path that begins at Start ends: at the next separator, or at the
+// path's end.
+std::size_t PartEnd(const char* Path, std::size_t Size, std::size_t Start) {
+  for (std::size_t I = Start; I + 1 < Size; I += 2) {
+    if (Path[I] == '\0' && Path[I + 1] == '\\') return I;
+  }
+  return Size;
+}
+
 // Where the parent's part of a folded path ends: at its last separator, the one unit 0x005C
 // that no name may contain; 0 for a key right below its hive.
 std::size_t ParentEnd(const char* Path, std::size_t Size) {
@@ -206,6 +229,12 @@ std::size_t ParentEnd(const char* Path, std::size_t Size) {
     if (Path[I - 2] == '\0' && Path[I - 1] == '\\') return I - 2;
   }
   return 0;
+}
+
+// The last part of a folded path: the key's own folded name.
+std::string_view LastPart(const Bytes& Path) {
+  const std::size_t End = ParentEnd(Path.data(), Path.size());
+  return std::string_view(Path).substr(End == 0 ? 0 : End + 2);
 }
 
 const Hive* FindHive(std::uint32_t Root) {
@@ -232,11 +261,12 @@ std::uint32_t KeyRights(std::uint32_t Access) {
 // connection. A read outside one asks the store each time.
 class Known final : public store::TransactionMemo {
  public:
-  // A key seen in the current transaction (Id kMissingKey: seen missing); Created when this
-  // transaction inserted it, and so every key below it that exists was inserted since and is
-  // known too.
+  // A key seen in the current transaction (Id kMissingKey: seen missing), with its parent's id;
+  // Created when this transaction inserted it, and so every key below it that exists was
+  // inserted since and is known too.
   struct Key {
     std::int64_t Id;
+    std::int64_t Parent;
     bool Created;
   };
   // The last value read in the current transaction, dropped by any write.
@@ -254,9 +284,36 @@ class Known final : public store::TransactionMemo {
   }
 
   void Forget() noexcept override {
+    ForgetKeys();
+    FNextId = 0;
+    FIdsTaken = false;
+  }
+  // What a deletion may have made untrue; the ids taken stay taken.
+  void ForgetKeys() noexcept {
     FKeys.clear();
+    FAlive.clear();
     LastValue.Valid = false;
   }
+  // The counter of key ids is written once, before the transaction commits.
+  void BeforeCommit(Connection& C) override {
+    if (!FIdsTaken) return;
+    Query Q(C, kSqlSetNextId, Action::Write);
+    Q.Bind(1, FNextId);
+    Q.Step();
+    FIdsTaken = false;
+  }
+  // A new key's id.
+  std::int64_t TakeId(Connection& C) {
+    if (FNextId == 0) {
+      Query Q(C, kSqlNextId, Action::Write);
+      if (!Q.Step()) C.Fail(Action::Write, kMissingIdCounter);
+      FNextId = Q.Int(0);
+    }
+    FIdsTaken = true;
+    return FNextId++;
+  }
+  // The key was seen alive in this transaction, since its last deletion.
+  [[nodiscard]] bool Alive(std::int64_t Id) const { return FAlive.count(Id) > 0; }
   [[nodiscard]] const Key* Find(std::int64_t Root, const char* Path, std::size_t Size) {
     const auto It = FKeys.find(Probe{std::string_view(Path, Size), HiveByte(Root)});
     return It == FKeys.end() ? nullptr : &It->second;
@@ -265,10 +322,15 @@ class Known final : public store::TransactionMemo {
     const Probe P{std::string_view(Path, Size), HiveByte(Root)};
     if (const auto It = FKeys.find(P); It != FKeys.end()) {
       It->second = K;
+      if (K.Id != kMissingKey) FAlive.insert(K.Id);
       return;
     }
     // Forgetting all, not some, keeps every key below a created one known while it is.
-    if (FKeys.size() >= kKnownKeysLimit) FKeys.clear();
+    if (FKeys.size() >= kKnownKeysLimit) {
+      FKeys.clear();
+      FAlive.clear();
+    }
+    if (K.Id != kMissingKey) FAlive.insert(K.Id);
     Bytes Name;
     Name.reserve(Size + 1);
     Name.append(Path, Size);
@@ -309,12 +371,22 @@ class Known final : public store::TransactionMemo {
 
   // Keyed by the folded path followed by one byte for the hive.
   std::unordered_map<Bytes, Key, ProbeHash, ProbeEqual> FKeys;
+  std::unordered_set<std::int64_t> FAlive;
+  // The next key id, once read in this transaction; whether one was taken since it was written.
+  std::int64_t FNextId = 0;
+  bool FIdsTaken = false;
 };
 
+// An open key: its id, and where its row is (its parent's id and folded name; Parent 0 for a
+// hive), by which the store tells whether it still exists.
 class StoreKey final : public KeyHandle {
  public:
-  StoreKey(std::int64_t AId, std::uint32_t AAccess) : Id(AId), Access(AAccess) {}
+  StoreKey(std::int64_t AId, std::int64_t AParent, std::string_view AFolded,
+           std::uint32_t AAccess)
+      : Id(AId), Parent(AParent), Folded(AFolded), Access(AAccess) {}
   const std::int64_t Id;
+  const std::int64_t Parent;
+  const Bytes Folded;
   const std::uint32_t Access;
 };
 
@@ -343,11 +415,12 @@ class StoreBackend final : public Backend {
     Known::Of(C).LastValue.Valid = false;
     return C;
   }
-  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id);
-  bool KeyAlive(std::int64_t Id);
+  // The key at the folded path below the hive Root, and its parent's id.
+  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
+               std::int64_t& Parent);
+  bool KeyAlive(const StoreKey& K);
   // Inserts FParts[Part] below Parent; returns its id.
-  std::int64_t InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
-                         std::int64_t Parent);
+  std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
 
   store::Participant FAccess;
   std::vector<std::u16string_view> FParts;
@@ -358,50 +431,58 @@ class StoreBackend final : public Backend {
 };
 
 bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
-                           std::int64_t& Id) {
+                           std::int64_t& Id, std::int64_t& Parent) {
   Connection& C = FAccess.ForReading();
   Known* K = C.InTransaction() ? &Known::Of(C) : nullptr;
+  std::int64_t Above = FindHive(static_cast<std::uint32_t>(Root))->Id;
+  std::size_t Start = 0;
   if (K) {
     if (const auto* Found = K->Find(Root, Path, Size)) {
       Id = Found->Id;
+      Parent = Found->Parent;
       return Id != kMissingKey;
     }
     // Missing keys are remembered too, and nothing is below one; below a key this transaction
     // created, only what is known exists. The merged classes root asks both of its parts for
-    // every key, and one of them mostly lacks the whole subtree.
-    for (std::size_t Above = ParentEnd(Path, Size); Above > 0; Above = ParentEnd(Path, Above)) {
-      const auto* Found = K->Find(Root, Path, Above);
+    // every key, and one of them mostly lacks the whole subtree. The walk begins below the
+    // deepest key known to exist.
+    for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
+      const auto* Found = K->Find(Root, Path, End);
       if (!Found) continue;
-      if (Found->Id != kMissingKey && !Found->Created) break;
-      K->Remember(Root, Path, Size, {kMissingKey, false});
+      if (Found->Id == kMissingKey || Found->Created) {
+        K->Remember(Root, Path, Size, {kMissingKey, 0, false});
+        return false;
+      }
+      Above = Found->Id;
+      Start = End + 2;
+      break;
+    }
+  }
+  for (;;) {
+    const std::size_t End = PartEnd(Path, Size, Start);
+    Query Q(C, kSqlFindChild, Action::Read);
+    Q.Bind(1, Above).Bind(2, std::string_view(Path + Start, End - Start));
+    if (!Q.Step()) {
+      // Which spares the keys below it, and its siblings below the same parent, the question.
+      if (K) K->Remember(Root, Path, End, {kMissingKey, 0, false});
       return false;
     }
-  }
-  const std::size_t End = ParentEnd(Path, Size);
-  {
-    Query Q(C, kSqlFindKey, Action::Read);
-    Q.Bind(1, Root).Bind(2, std::string_view(Path, Size));
-    if (Q.Step()) {
-      Id = Q.Int(0);
-      if (K) {
-        K->Remember(Root, Path, Size, {Id, false});
-        // The parent comes with it: a save opens an entry's key after looking for its subkey.
-        if (End > 0) K->Remember(Root, Path, End, {Q.Int(1), false});
-      }
+    const std::int64_t Child = Q.Int(0);
+    if (K) K->Remember(Root, Path, End, {Child, Above, false});
+    if (End == Size) {
+      Id = Child;
+      Parent = Above;
       return true;
     }
+    Above = Child;
+    Start = End + 2;
   }
-  if (!K) return false;
-  K->Remember(Root, Path, Size, {kMissingKey, false});
-  // And whether its parent is missing too, which spares its siblings the question.
-  std::int64_t ParentId = 0;
-  if (End > 0) static_cast<void>(FindKey(Root, Path, End, ParentId));
-  return false;
 }
 
-bool StoreBackend::KeyAlive(std::int64_t Id) {
+bool StoreBackend::KeyAlive(const StoreKey& K) {
+  if (K.Parent == 0) return true;
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
-  Q.Bind(1, Id);
+  Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
   return Q.Step();
 }
 
@@ -415,11 +496,12 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
   if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
-  if (!FParts.empty()) {
-    FoldedPath(FParts, FEnds, FKey);
-    if (!FindKey(Root, FKey.data(), FKey.size(), Id)) return kFileNotFound;
+  std::int64_t Parent = 0;
+  FoldedPath(FParts, FEnds, FKey);
+  if (!FParts.empty() && !FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) {
+    return kFileNotFound;
   }
-  Result = std::make_unique<StoreKey>(Id, Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(FKey), Access);
   return kSuccess;
 }
 
@@ -431,63 +513,68 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   if (!H) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
+  std::int64_t Parent = 0;
   FoldedPath(FParts, FEnds, FKey);
   const Bytes& Key = FKey;
   const std::size_t N = FParts.size();
   if (N > 0) {
     // In a snapshot too: what it found may be gone by now.
     const bool WasWriting = FAccess.Conn().InTransaction();
-    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
+    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id, Parent)) {
       Connection& C = ForWriting();
       Known& K = Known::Of(C);
       // Inside the transaction (another process may have created the key meanwhile), find
       // the deepest key that exists, usually the parent.
       std::size_t Existing = N;
       Id = H->Id;
+      Parent = 0;
       while (Existing > 0) {
         // Below a key this transaction created, only what it created since exists.
         if (Existing > 1) {
-          const auto* Parent = K.Find(Root, Key.data(), FEnds[Existing - 2]);
-          if (Parent && Parent->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
+          const auto* Above = K.Find(Root, Key.data(), FEnds[Existing - 2]);
+          if (Above && Above->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
             --Existing;
-            Id = Parent->Id;
+            Id = Above->Id;
+            Parent = Above->Parent;
             break;
           }
         }
-        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) break;
+        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id, Parent)) break;
         --Existing;
       }
-      if (Existing == 0) Id = H->Id;
+      if (Existing == 0) {
+        Id = H->Id;
+        Parent = 0;
+      }
       for (std::size_t I = Existing; I < N; ++I) {
-        Id = InsertKey(Root, Key, I, Id);
-        K.Remember(Root, Key.data(), FEnds[I], {Id, true});
+        Parent = Id;
+        Id = InsertKey(Key, I, Parent);
+        K.Remember(Root, Key.data(), FEnds[I], {Id, Parent, true});
       }
     }
   }
-  Result = std::make_unique<StoreKey>(Id, Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(Key), Access);
   return kSuccess;
 }
 
-std::int64_t StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
-                                     std::int64_t Parent) {
+std::int64_t StoreBackend::InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent) {
   LittleEndian(FParts[Part], FName);
   // The folded name is the path's last part.
   const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
   Connection& C = FAccess.Conn();
+  const std::int64_t Id = Known::Of(C).TakeId(C);
   Query Insert(C, kSqlInsertKey, Action::Write);
-  Insert.Bind(1, Parent)
-      .Bind(2, std::int64_t{Root})
-      .Bind(3, std::string_view(Key.data(), FEnds[Part]));
-  Insert.Bind(4, FName).Bind(5, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(1, Parent).Bind(2, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(3, Id).Bind(4, FName);
   Insert.Step();
-  return C.LastInsertRowId();
+  return Id;
 }
 
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
-  Q.Bind(1, K.Id);
+  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded);
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
   SubKeys = static_cast<std::uint32_t>(Q.Int(0));
   Values = static_cast<std::uint32_t>(Q.Int(1));
@@ -503,7 +590,7 @@ Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
-  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
 }
 
@@ -516,7 +603,7 @@ Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) 
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
-  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
 }
 
@@ -552,7 +639,7 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
       return kSuccess;
     }
   }
-  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
 }
 
 Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
@@ -567,7 +654,10 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Query Q(C, kSqlSetValue, Action::Write);
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
-  return Q.Change() ? kSuccess : kKeyDeleted;
+  Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
+  Q.Bind(7, K.Parent).Bind(8, K.Folded);
+  Q.Step();
+  return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }
 
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
@@ -582,7 +672,7 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
     Q.Step();
   }
   if (C.Changes() > 0) return kSuccess;
-  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
 }
 
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
@@ -593,14 +683,19 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (FParts.empty()) return kAccessDenied;
   FoldedPath(FParts, FEnds, FKey);
   Connection& C = ForWriting();
+  std::int64_t Id = 0, Parent = 0;
+  if (!FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
-  C.Forget();
-  {
-    Query Q(C, kSqlDeleteKey, Action::Write);
-    Q.Bind(1, std::int64_t{Root}).Bind(2, FKey);
+  Known::Of(C).ForgetKeys();
+  for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
+    Query Q(C, Sql, Action::Write);
+    Q.Bind(1, Id);
     Q.Step();
   }
-  return C.Changes() > 0 ? kSuccess : kFileNotFound;
+  Query Q(C, kSqlDeleteKey, Action::Write);
+  Q.Bind(1, Parent).Bind(2, LastPart(FKey));
+  Q.Step();
+  return kSuccess;
 }
 
 }  // namespace

@@ -116,12 +116,12 @@ int ReadRow(sqlite3* Db, const char* Sql, const std::function<void(sqlite3_stmt*
 }
 
 // How many of the store's tables and indexes are there.
-std::string ObjectCountSql(const Schema& S) {
+std::string ObjectCountSql(std::span<const char* const> Objects) {
   std::string Sql = "SELECT count(*) FROM sqlite_master WHERE name IN (";
-  for (std::size_t I = 0; I < S.Objects.size(); ++I) {
+  for (std::size_t I = 0; I < Objects.size(); ++I) {
     if (I > 0) Sql += ", ";
     Sql += '\'';
-    Sql += S.Objects[I];
+    Sql += Objects[I];
     Sql += '\'';
   }
   return Sql + ")";
@@ -473,14 +473,17 @@ void Connection::Initialise() {
 }
 
 bool Connection::CheckIdentity() {
-  std::int64_t Id = 0, Version = 0, Objects = 0, Pages = 1;
+  std::int64_t Id = 0, Version = 0, Objects = 0, EarlierObjects = 0, Pages = 1;
   // The store's identity, its format and how many of its objects are there, all read in one
   // transaction and so from one snapshot.
   Execute(kBeginRead, Action::Open);
   try {
     Id = ReadNumber(kApplicationId, Action::Open);
     Version = ReadNumber(kUserVersion, Action::Open);
-    Objects = ReadNumber(ObjectCountSql(FSchema).c_str(), Action::Open);
+    Objects = ReadNumber(ObjectCountSql(FSchema.Objects).c_str(), Action::Open);
+    if (Version != FSchema.Id.Version && !FSchema.EarlierObjects.empty()) {
+      EarlierObjects = ReadNumber(ObjectCountSql(FSchema.EarlierObjects).c_str(), Action::Open);
+    }
     if (Id == 0 && Version == 0 && Objects == 0) Pages = ReadNumber(kPageCount, Action::Open);
     Execute(kCommit, Action::Open);
   } catch (...) {
@@ -495,7 +498,9 @@ bool Connection::CheckIdentity() {
   if (Version < 0 || !KnownVersion(FSchema.Id, static_cast<std::uint32_t>(Version))) {
     Raise(FPath, Refusal::UnknownFormat);
   }
-  if (Objects != static_cast<std::int64_t>(FSchema.Objects.size())) {
+  const bool Earlier = Version != FSchema.Id.Version && !FSchema.EarlierObjects.empty();
+  if (Earlier ? EarlierObjects != static_cast<std::int64_t>(FSchema.EarlierObjects.size())
+              : Objects != static_cast<std::int64_t>(FSchema.Objects.size())) {
     Raise(FPath, Refusal::MissingTables);
   }
   if (Version != FSchema.Id.Version && FSchema.Upgrade) {
@@ -630,6 +635,14 @@ bool Connection::TryBeginWrite() {
 
 void Connection::Commit() {
   if (!Writing()) return;
+  if (FMemo) {
+    try {
+      FMemo->BeforeCommit(*this);
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
   Forget();
   const FileSizeSignalHeld Held(FHoldFileSizeSignal);
   const int Rc = sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);

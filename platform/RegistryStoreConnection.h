@@ -20,6 +20,8 @@ struct sqlite3_stmt;
 
 namespace quorvane::registry::store {
 
+class Connection;
+
 // What the registry keeps in the database, as far as the connection needs to know it.
 struct Schema {
   Identity Id;
@@ -29,9 +31,11 @@ struct Schema {
   std::span<const char* const> Objects;
   // Run by every connection before anything else.
   const char* Setup;
-  // Brings a database of the version Id.Upgradable up to Id.Version, in a transaction of its
-  // own; an SQLite result code, nothing changed on failure. Null when there is nothing to do.
+  // Brings a database of a version from Id.Upgradable up to Id.Version, in transactions of its
+  // own; an SQLite result code, the file consistent on failure. Null when there is nothing to do.
   int (*Upgrade)(sqlite3* Db) = nullptr;
+  // The tables and indexes a usable store of an earlier version has.
+  std::span<const char* const> EarlierObjects = {};
 };
 
 // What the layer above learns within one transaction, forgotten whenever a transaction begins
@@ -40,6 +44,8 @@ class TransactionMemo {
  public:
   virtual ~TransactionMemo() = default;
   virtual void Forget() noexcept = 0;
+  // Writes what it keeps for the open write transaction, which is about to commit.
+  virtual void BeforeCommit(Connection& C) = 0;
 };
 
 class Connection {
