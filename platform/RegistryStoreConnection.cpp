@@ -278,6 +278,7 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
       CheckIdentity();
     }
     UseWal();
+    if (FMadeStore && !FReadOnly) StartLog();
   } catch (...) {
     Abandon();
     throw;
@@ -295,6 +296,21 @@ Connection::~Connection() {
   }
   if (FLogFrames >= kFoldAtCloseFrames) FoldLog();
   Close();
+}
+
+// The first commit to an empty log writes the log's header and syncs it, and syncs the folder
+// of a log file new to the connection: a store made here pays that with its making, by a
+// commit that changes nothing, rather than with its first save. Nothing is lost when it fails.
+void Connection::StartLog() noexcept {
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
+  const std::string Touch = "PRAGMA user_version = " + std::to_string(FSchema.Id.Version);
+  if (sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if (sqlite3_exec(FDb, Touch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    return;
+  }
+  FCommitted = true;
 }
 
 void Connection::FoldLog() noexcept {
@@ -464,7 +480,10 @@ void Connection::Initialise() {
   if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
   Execute(kBeginWrite, Action::Open);
   try {
-    if (ReadNumber(kIsBlank, Action::Open) != 0) Execute(FSchema.Create, Action::Open);
+    if (ReadNumber(kIsBlank, Action::Open) != 0) {
+      Execute(FSchema.Create, Action::Open);
+      FMadeStore = true;
+    }
     Execute(kCommit, Action::Open);
   } catch (...) {
     sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);

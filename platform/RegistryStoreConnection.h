@@ -131,6 +131,7 @@ class Connection {
   // that cannot be had, and the connection is then not kept.
   bool HoldFiles() noexcept;
   void FoldLog() noexcept;
+  void StartLog() noexcept;
 
   friend class Query;
 
@@ -164,6 +165,8 @@ class Connection {
   std::int64_t FInode = -1;
   bool FUser = false;
   bool FHeld = false;
+  // This connection made the store in an empty file.
+  bool FMadeStore = false;
   std::unique_ptr<TransactionMemo> FMemo;
 };
 
