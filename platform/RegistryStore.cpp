@@ -44,8 +44,8 @@ constexpr std::size_t kMaxValueNameLength = 16383;
 
 // Keys remembered within one write transaction; beyond this they are all forgotten.
 constexpr std::size_t kKnownKeysLimit = 4096;
-// The largest value kept for the next read in the same write transaction.
-constexpr std::size_t kLastValueLimit = 4096;
+// The most data of one key's values kept for later reads in the same transaction.
+constexpr std::size_t kKeptValuesLimit = 16384;
 // The id of a key found missing; no key has it.
 constexpr std::int64_t kMissingKey = 0;
 // What a store whose counter of key ids is gone fails with.
@@ -116,6 +116,8 @@ constexpr char kSqlKeyAlive[] =
 constexpr char kSqlSubKeyNames[] =
     "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
 constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
+constexpr char kSqlKeyValues[] =
+    "SELECT name, folded, type, data FROM registry_values WHERE key = ?1 ORDER BY folded";
 constexpr char kSqlQueryValue[] =
     "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2";
 // Only into a key that still exists (?6: known to); an existing value keeps its name as first
@@ -269,14 +271,40 @@ class Known final : public store::TransactionMemo {
     std::int64_t Parent;
     bool Created;
   };
-  // The last value read in the current transaction, dropped by any write.
+  // A key's values, all of them, read in one query in the current transaction and dropped by
+  // any write: a load lists an entry's values and reads each, and the merged classes root
+  // asks its two parts in turn, so the last two keys are kept. Key 0: none; TooLarge: more
+  // data than is kept, read value by value.
   struct Value {
-    bool Valid = false;
-    std::int64_t Key = 0;
+    Bytes Name;
     Bytes Folded;
     std::uint32_t Type = 0;
     std::vector<std::uint8_t> Data;
   };
+  struct KeyValues {
+    std::int64_t Key = 0;
+    bool Alive = true;
+    bool TooLarge = false;
+    std::vector<Value> Values;
+  };
+  [[nodiscard]] KeyValues* FindValues(std::int64_t Of) {
+    for (KeyValues& V : FValues) {
+      if (V.Key == Of) return &V;
+    }
+    return nullptr;
+  }
+  KeyValues& NewValues(std::int64_t Of) {
+    KeyValues& V = FValues[FNextSlot];
+    FNextSlot = 1 - FNextSlot;
+    V.Key = Of;
+    V.Alive = true;
+    V.TooLarge = false;
+    V.Values.clear();
+    return V;
+  }
+  void DropValues() noexcept {
+    for (KeyValues& V : FValues) V.Key = 0;
+  }
 
   static Known& Of(Connection& C) {
     if (!C.Memo()) C.SetMemo(std::make_unique<Known>());
@@ -292,7 +320,7 @@ class Known final : public store::TransactionMemo {
   void ForgetKeys() noexcept {
     FKeys.clear();
     FAlive.clear();
-    LastValue.Valid = false;
+    DropValues();
   }
   // The counter of key ids is written once, before the transaction commits.
   void BeforeCommit(Connection& C) override {
@@ -338,7 +366,6 @@ class Known final : public store::TransactionMemo {
     FKeys.emplace(std::move(Name), K);
   }
 
-  Value LastValue;
 
  private:
   // A path and its hive as the map keys them, looked up without building the key: the calls
@@ -372,6 +399,8 @@ class Known final : public store::TransactionMemo {
   // Keyed by the folded path followed by one byte for the hive.
   std::unordered_map<Bytes, Key, ProbeHash, ProbeEqual> FKeys;
   std::unordered_set<std::int64_t> FAlive;
+  KeyValues FValues[2];
+  int FNextSlot = 0;
   // The next key id, once read in this transaction; whether one was taken since it was written.
   std::int64_t FNextId = 0;
   bool FIdsTaken = false;
@@ -412,13 +441,15 @@ class StoreBackend final : public Backend {
  private:
   Connection& ForWriting() {
     Connection& C = FAccess.ForWriting();
-    Known::Of(C).LastValue.Valid = false;
+    Known::Of(C).DropValues();
     return C;
   }
   // The key at the folded path below the hive Root, and its parent's id.
   bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
                std::int64_t& Parent);
   bool KeyAlive(const StoreKey& K);
+  // The key's values, read in one query and kept for the transaction; null outside one.
+  const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
   // Inserts FParts[Part] below Parent; returns its id.
   std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
 
@@ -444,8 +475,13 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
     }
     // Missing keys are remembered too, and nothing is below one; below a key this transaction
     // created, only what is known exists. The merged classes root asks both of its parts for
-    // every key, and one of them mostly lacks the whole subtree. The walk begins below the
-    // deepest key known to exist.
+    // every key, and one of them mostly lacks the whole subtree: its top is asked first. The
+    // walk begins below the deepest key known to exist.
+    if (const std::size_t Top = PartEnd(Path, Size, 0); Top < Size) {
+      if (const auto* Found = K->Find(Root, Path, Top); Found && Found->Id == kMissingKey) {
+        return false;
+      }
+    }
     for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
       const auto* Found = K->Find(Root, Path, End);
       if (!Found) continue;
@@ -484,6 +520,31 @@ bool StoreBackend::KeyAlive(const StoreKey& K) {
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
   Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
   return Q.Step();
+}
+
+const Known::KeyValues* StoreBackend::ValuesOf(Connection& C, const StoreKey& K) {
+  if (!C.InTransaction()) return nullptr;
+  Known& M = Known::Of(C);
+  if (const auto* Kept = M.FindValues(K.Id)) return Kept;
+  Known::KeyValues& V = M.NewValues(K.Id);
+  std::size_t Size = 0;
+  {
+    Query Q(C, kSqlKeyValues, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) {
+      const std::string_view Name = Q.Bytes(0), Folded = Q.Bytes(1), Stored = Q.Bytes(3);
+      Size += Name.size() + Folded.size() + Stored.size();
+      if (Size > kKeptValuesLimit) {
+        V.TooLarge = true;
+        V.Values.clear();
+        return &V;
+      }
+      V.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(2)),
+                          std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+    }
+  }
+  V.Alive = !V.Values.empty() || KeyAlive(K);
+  return &V;
 }
 
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
@@ -598,8 +659,13 @@ Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) 
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Names.clear();
+  Connection& C = FAccess.ForReading();
+  if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+    for (const auto& Value : V->Values) Names.push_back(FromLittleEndian(Value.Name));
+    return V->Alive ? kSuccess : kKeyDeleted;
+  }
   {
-    Query Q(FAccess.ForReading(), kSqlValueNames, Action::Read);
+    Query Q(C, kSqlValueNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
@@ -616,12 +682,16 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   const Bytes& FoldedName = FFoldedName;
   {
     Connection& C = FAccess.ForReading();
-    // A value is usually read twice in a row: once to see it exists, then for its data.
-    Known::Value* Last = C.InTransaction() ? &Known::Of(C).LastValue : nullptr;
-    if (Last && Last->Valid && Last->Key == K.Id && Last->Folded == FoldedName) {
-      Type = Last->Type;
-      Data = Last->Data;
-      return kSuccess;
+    // A value is usually read twice in a row (once to see it exists, then for its data), and
+    // a load reads several values of each key.
+    if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+      for (const auto& Value : V->Values) {
+        if (Value.Folded != FoldedName) continue;
+        Type = Value.Type;
+        Data = Value.Data;
+        return kSuccess;
+      }
+      return V->Alive ? kFileNotFound : kKeyDeleted;
     }
     Query Q(C, kSqlQueryValue, Action::Read);
     Q.Bind(1, K.Id).Bind(2, FoldedName);
@@ -629,13 +699,6 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
       Type = static_cast<std::uint32_t>(Q.Int(0));
       const std::string_view Stored = Q.Bytes(1);
       Data.assign(Stored.begin(), Stored.end());
-      if (Last && Data.size() <= kLastValueLimit) {
-        Last->Valid = true;
-        Last->Key = K.Id;
-        Last->Folded = FoldedName;
-        Last->Type = Type;
-        Last->Data = Data;
-      }
       return kSuccess;
     }
   }
