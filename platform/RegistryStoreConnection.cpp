@@ -6,15 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fcntl.h>
-
 #include <cerrno>
 #include <chrono>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+
+#include "platform/RegistryStoreHold.h"
 
 namespace quorvane::registry::store {
 namespace {
@@ -178,75 +177,6 @@ constexpr char kIsBlank[] =
     " AND (SELECT application_id FROM pragma_application_id) = 0"
     " AND (SELECT user_version FROM pragma_user_version) = 0";
 
-// The process's own hold of a store file. SQLite's locks are POSIX locks, which belong to the
-// process: a close of any descriptor of the file elsewhere in the process drops them all. A
-// connection kept open between operations holds, while it is idle, the database's shared lock,
-// without which another connection's close may take the exclusive lock and delete the log and
-// its index, and the index's "dead man switch" read lock, without which the next connection
-// to open takes the index for abandoned and empties it. The hold takes the same locks as locks
-// of an open file description (F_OFD_SETLK): a descriptor of its own owns them, no other close
-// drops them, and they conflict with POSIX locks as those conflict with each other, so that
-// every connection elsewhere sees them. Its descriptors are closed only when no connection of
-// the process is open on the file any more, since closing them drops the process's POSIX
-// locks too.
-struct FileHold {
-  std::int64_t Device;
-  std::int64_t Inode;
-  int Users = 0;
-  int DbFd = -1;
-  int ShmFd = -1;
-  std::int64_t ShmInode = -1;
-  bool Held = false;
-};
-
-std::mutex& HoldsLock() {
-  static std::mutex Lock;
-  return Lock;
-}
-
-// Never destroyed: connections of other threads may close while the process ends.
-std::vector<FileHold>& Holds() {
-  static auto* All = new std::vector<FileHold>();
-  return *All;
-}
-
-FileHold* FindHold(std::int64_t Device, std::int64_t Inode) {
-  for (FileHold& H : Holds()) {
-    if (H.Device == Device && H.Inode == Inode) return &H;
-  }
-  return nullptr;
-}
-
-// The byte ranges SQLite locks, as its documentation of the lock-byte page and of the WAL-index
-// describes them: the shared range of the database file after its pending and reserved bytes,
-// and the index's dead man switch after its eight locks.
-constexpr off_t kSharedFirst = 0x40000000 + 2;
-constexpr off_t kSharedSize = 510;
-constexpr off_t kIndexDeadManSwitch = 128;
-
-bool OwnLock(int Fd, short Type, off_t Start, off_t Length) {
-#ifdef F_OFD_SETLK
-  struct flock Lock {};
-  Lock.l_type = Type;
-  Lock.l_whence = SEEK_SET;
-  Lock.l_start = Start;
-  Lock.l_len = Length;
-  return ::fcntl(Fd, F_OFD_SETLK, &Lock) == 0;
-#else
-  static_cast<void>(Fd);
-  static_cast<void>(Type);
-  static_cast<void>(Start);
-  static_cast<void>(Length);
-  return false;
-#endif
-}
-
-bool SameFile(const std::string& Path, std::int64_t Device, std::int64_t Inode) {
-  struct stat St {};
-  return ::stat(Path.c_str(), &St) == 0 && static_cast<std::int64_t>(St.st_dev) == Device &&
-         static_cast<std::int64_t>(St.st_ino) == Inode;
-}
-
 }  // namespace
 
 Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
@@ -333,33 +263,10 @@ void Connection::Idle() noexcept {
 bool Connection::Keepable() const noexcept { return FHeld && !FDamaged && OfThisProcess(); }
 
 bool Connection::StillTheFile() const {
-  if (!Keepable() || !SameFile(FPath.string(), FDevice, FInode)) return false;
-  const std::lock_guard<std::mutex> Guard(HoldsLock());
-  const FileHold* H = FindHold(FDevice, FInode);
-  // The index deleted beside a kept connection would be one that nobody else shares.
-  return H && H->Held && SameFile(FReal.string() + "-shm", FDevice, H->ShmInode);
+  return Keepable() && IdOf(FPath) == FFile && StillHeld(FFile, FReal);
 }
 
-bool Connection::HoldFiles() noexcept {
-  if (!FUser) return false;
-  const std::lock_guard<std::mutex> Guard(HoldsLock());
-  FileHold* H = FindHold(FDevice, FInode);
-  if (!H) return false;
-  if (H->Held) return true;
-  // Kept once opened: closing a descriptor of the file would drop this connection's locks.
-  if (H->DbFd < 0) H->DbFd = ::open(FReal.c_str(), O_RDONLY | O_CLOEXEC);
-  if (H->ShmFd < 0) H->ShmFd = ::open((FReal.string() + "-shm").c_str(), O_RDONLY | O_CLOEXEC);
-  struct stat Db {}, Shm {};
-  if (H->DbFd < 0 || H->ShmFd < 0 || ::fstat(H->DbFd, &Db) != 0 ||
-      ::fstat(H->ShmFd, &Shm) != 0 || static_cast<std::int64_t>(Db.st_ino) != FInode ||
-      static_cast<std::int64_t>(Db.st_dev) != FDevice || Shm.st_dev != Db.st_dev) {
-    return false;
-  }
-  H->ShmInode = static_cast<std::int64_t>(Shm.st_ino);
-  H->Held = OwnLock(H->DbFd, F_RDLCK, kSharedFirst, kSharedSize) &&
-            OwnLock(H->ShmFd, F_RDLCK, kIndexDeadManSwitch, 1);
-  return H->Held;
-}
+bool Connection::HoldFiles() noexcept { return FUser && Hold(FFile, FReal); }
 
 bool Connection::OpenDatabase(bool OwnIndex) {
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
@@ -370,16 +277,9 @@ bool Connection::OpenDatabase(bool OwnIndex) {
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
   if (!FAsItLies && !FUser) {
-    struct stat St {};
-    if (::stat(FReal.c_str(), &St) == 0) {
-      FDevice = static_cast<std::int64_t>(St.st_dev);
-      FInode = static_cast<std::int64_t>(St.st_ino);
-      const std::lock_guard<std::mutex> Guard(HoldsLock());
-      FileHold* H = FindHold(FDevice, FInode);
-      if (!H) H = &Holds().emplace_back(FileHold{FDevice, FInode});
-      ++H->Users;
-      FUser = true;
-    }
+    FFile = IdOf(FReal);
+    FUser = FFile.Inode >= 0;
+    if (FUser) AddUser(FFile);
   }
   sqlite3_extended_result_codes(FDb, 1);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
@@ -413,30 +313,13 @@ void Connection::Close() noexcept {
   FHeld = false;
   if (!FUser) return;
   FUser = false;
-  const std::lock_guard<std::mutex> Guard(HoldsLock());
-  auto& All = Holds();
-  for (auto It = All.begin(); It != All.end(); ++It) {
-    if (It->Device != FDevice || It->Inode != FInode || --It->Users > 0) continue;
-    // No connection of the process is open on the file: no lock of it is left to drop.
-    for (const int Fd : {It->DbFd, It->ShmFd}) {
-      if (Fd >= 0) ::close(Fd);
-    }
-    All.erase(It);
-    break;
-  }
+  RemoveUser(FFile);
 }
 
 void Connection::Abandon() noexcept {
-  if (FUser) {
-    // The close below may delete what SQLite made beside the file only under the exclusive
-    // lock, which the hold would keep from it: the hold ends first when this is its only user.
-    const std::lock_guard<std::mutex> Guard(HoldsLock());
-    if (FileHold* H = FindHold(FDevice, FInode); H && H->Users == 1 && H->Held) {
-      OwnLock(H->DbFd, F_UNLCK, kSharedFirst, kSharedSize);
-      OwnLock(H->ShmFd, F_UNLCK, kIndexDeadManSwitch, 1);
-      H->Held = false;
-    }
-  }
+  // The close below may delete what SQLite made beside the file only under the exclusive
+  // lock, which the hold would keep from it.
+  if (FUser) EndHoldIfAlone(FFile);
   if (FDb) {
     if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
     // Closing as the last connection folds the log into the file and deletes the log and its

@@ -14,6 +14,7 @@
 
 #include "platform/RegistryStoreErrors.h"
 #include "platform/RegistryStoreFile.h"
+#include "platform/RegistryStoreHold.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -159,10 +160,9 @@ class Connection {
   bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.
   int FLogFrames = 0;
-  // The file as it was opened (device, inode), and whether this connection counts among the
-  // process's users of it (HoldFiles).
-  std::int64_t FDevice = -1;
-  std::int64_t FInode = -1;
+  // The file as it was opened, and whether this connection counts among the process's users
+  // of it (RegistryStoreHold.h).
+  FileId FFile;
   bool FUser = false;
   bool FHeld = false;
   // This connection made the store in an empty file.

@@ -79,8 +79,7 @@ bool AwaitSignal(int Fd) {
 int ForeignReadAndClose(const fs::path& Path) {
   sqlite3* Db = nullptr;
   if (sqlite3_open_v2(Path.c_str(), &Db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) return 1;
-  const int Rc =
-      sqlite3_exec(Db, "SELECT count(*) FROM registry_keys", nullptr, nullptr, nullptr);
+  const int Rc = sqlite3_exec(Db, "SELECT count(*) FROM registry_keys", nullptr, nullptr, nullptr);
   sqlite3_close(Db);
   return Rc == SQLITE_OK ? 0 : 2;
 }

@@ -186,8 +186,9 @@ WideString Read(TRootKey Root, const WideString& Key, const WideString& Name,
 
 // The hive (1 to 4) that a key of a store of the current format lies in, by its id.
 std::string HiveOfKeySql(const char* Id) {
-  return std::string("WITH RECURSIVE up(id, parent) AS (SELECT id, parent FROM registry_keys"
-                     " WHERE id = ") +
+  return std::string(
+             "WITH RECURSIVE up(id, parent) AS (SELECT id, parent FROM registry_keys"
+             " WHERE id = ") +
          Id +
          " UNION ALL SELECT k.id, k.parent FROM registry_keys k, up WHERE k.id = up.parent)"
          " SELECT parent FROM up WHERE parent BETWEEN 1 AND 4";
