@@ -38,8 +38,9 @@ constexpr char kOwnIndex[] = "PRAGMA locking_mode = EXCLUSIVE";
 // When the log is folded into the file. Folding syncs the log and the file; the first
 // connection to open the store in a while reads the whole log. So the log stays beside the
 // store when the last connection closes, and is folded by its length: a commit that leaves a
-// long log folds what no reader needs any more, and the last release of a log of some length
-// folds all of it and empties the log, unless another connection is in the way.
+// long log folds what no reader needs any more, and the close of a connection (a thread's kept
+// one when the thread ends, say) that leaves a log of some length folds all of it and empties
+// the log, unless another connection is in the way.
 constexpr int kFoldAtCommitFrames = 2000;
 constexpr int kFoldAtCloseFrames = 256;
 
@@ -253,11 +254,6 @@ void Connection::FoldLog() noexcept {
     FLogFrames = 0;
   }
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
-}
-
-void Connection::Idle() noexcept {
-  if (!OfThisProcess() || FDamaged || !FDb || InTransaction()) return;
-  if (FLogFrames >= kFoldAtCloseFrames) FoldLog();
 }
 
 bool Connection::Keepable() const noexcept { return FHeld && !FDamaged && OfThisProcess(); }

@@ -69,9 +69,6 @@ class Connection {
   // Whether Path still leads to the file this connection opened, and nothing found it
   // damaged: else a kept connection is given up and the file opened anew, checked first.
   [[nodiscard]] bool StillTheFile() const;
-  // Nothing of the process uses the connection now: a log of some length is folded into the
-  // file, as at a close, without waiting for anybody.
-  void Idle() noexcept;
   // In a transaction, a read or a write one. Outside one, each statement reads in a transaction
   // of its own, so that it sees every commit made before it began.
   [[nodiscard]] bool InTransaction() const noexcept;

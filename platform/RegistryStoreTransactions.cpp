@@ -150,13 +150,13 @@ void Keep(const std::shared_ptr<SharedConnection>& Shared) {
 }
 
 // Nothing of this thread but the kept slot and OtherHolders hold the connection any more: it
-// idles, or closes when it may not be kept (found damaged, say).
+// closes when it may not be kept (found damaged, say). A kept one folds its log when it closes:
+// while it is open, its hold keeps the log's index for every other connection, which so never
+// reads the whole log to rebuild it.
 void Settle(const std::shared_ptr<SharedConnection>& Shared, long OtherHolders) {
   auto& Keep = Kept();
-  if (!Shared || Shared != Keep || Shared.use_count() != OtherHolders + 1) return;
-  if (Keep->Conn.Keepable()) {
-    Shared->Conn.Idle();
-  } else {
+  if (Shared && Shared == Keep && Shared.use_count() == OtherHolders + 1 &&
+      !Keep->Conn.Keepable()) {
     Keep.reset();
   }
 }
