@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Console.h"
+#include "cli/Usage.h"
 #include "cli/Verbs.h"
 #include "component/DesktopProjection.h"
 
@@ -27,7 +28,8 @@ CLI::App* AddSyncCommand(CLI::App& App, std::string& AExt) {
   CLI::App* Sync =
       App.add_subcommand("sync", "Project the verbs into the Linux file managers' menus again");
   Sync->footer(kSyncHelp);
-  Sync->add_option("EXT", AExt, "the extension; every one when left out");
+  Sync->add_option("EXT", AExt, "the extension; every one when left out")
+      ->check(ExtensionArgument());
   return Sync;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "component/uFileCtrls.h"
 
@@ -17,7 +18,22 @@ struct TPlace {
   // A command that writes first exports the extension into a new .reg file there; empty: no
   // backup.
   std::string BackupFolder;
+  // A command that writes checks and reads as always, then writes nothing (no backup either)
+  // and only returns what it would change.
+  bool DryRun = false;
 };
+
+// A command line that asks for what cannot be, found only once the registry is read: a usage
+// error all the same. Its message says what is wrong.
+class EUsageError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// Where the commands that write work unless told otherwise: for the current user, who needs no
+// administrator rights, in the key Explorer reads.
+inline constexpr TContextMenuScope kWriteScope = TContextMenuScope::User;
+inline constexpr TContextMenuTarget kWriteTarget = TContextMenuTarget::Explorer;
 
 // What `set` changes; a field not given stays as it is.
 struct TVerbChange {
@@ -38,24 +54,41 @@ struct TVerbChange {
 [[nodiscard]] std::string DescribeWhere(const std::string& AExt,
                                         std::optional<TContextMenuScope> AScope,
                                         std::optional<TContextMenuTarget> ATarget, bool AJson);
-// Adds the verb, or changes the one of that name (letter case aside), and saves.
-void SetVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName,
-             const TVerbChange& AChange);
-// Turns the verb's LegacyDisable option on or off and saves; the verb must exist.
-void SetVerbDisabled(const std::string& AExt, const TPlace& APlace, const std::string& AName,
-                     bool ADisabled);
+// Each command that writes returns the changes it made, or in a dry run would make, in their
+// order (TContextMenu::Changes).
+using TChanges = std::vector<TRegChange>;
 
-// The extension's keys in the place as a .reg file: its bytes, or written into the file.
+// Adds the verb, or changes the one of that name (letter case aside), and saves. A new verb
+// needs a command (EUsageError without one).
+[[nodiscard]] TChanges SetVerb(const std::string& AExt, const TPlace& APlace,
+                               const std::string& AName, const TVerbChange& AChange);
+// Turns the verb's LegacyDisable option on or off and saves; the verb must exist.
+[[nodiscard]] TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
+                                       const std::string& AName, bool ADisabled);
+// Deletes the verb's key with its subtree; the verb's key must exist.
+[[nodiscard]] TChanges RemoveVerb(const std::string& AExt, const TPlace& APlace,
+                                  const std::string& AName);
+
+// The extension's keys in the place as a .reg file: its bytes, or written into the file. An
+// extension without keys there is refused: such a file would restore nothing.
 [[nodiscard]] std::string ExportVerbs(const std::string& AExt, const TPlace& APlace);
 void ExportVerbsToFile(const std::string& AExt, const TPlace& APlace, const std::string& AFile);
 
-// Imports a .reg file into the keys of the extension it names. Its first key that names one
-// gives the extension and the scope, and a key below SystemFileAssociations the system target
-// (else the key Explorer reads); a given scope or target takes the place of the file's.
-void ImportVerbs(std::string_view ABytes, std::optional<TContextMenuScope> AScope,
-                 std::optional<TContextMenuTarget> ATarget, const std::string& ABackupFolder);
-void ImportVerbsFromFile(const std::string& AFile, std::optional<TContextMenuScope> AScope,
-                         std::optional<TContextMenuTarget> ATarget,
-                         const std::string& ABackupFolder);
+// Imports a .reg file into the keys of the extension. The file's first key below a classes root
+// gives the scope, and the system target when it is below SystemFileAssociations (else the key
+// Explorer reads); a given scope or target takes the place of the file's. Replace leaves the
+// keys exactly as the file holds them.
+[[nodiscard]] TChanges ImportVerbs(const std::string& AExt, std::string_view ABytes,
+                                   std::optional<TContextMenuScope> AScope,
+                                   std::optional<TContextMenuTarget> ATarget,
+                                   const TPlace& AOptions, TRegImportMode AMode);
+[[nodiscard]] TChanges ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,
+                                           std::optional<TContextMenuScope> AScope,
+                                           std::optional<TContextMenuTarget> ATarget,
+                                           const TPlace& AOptions, TRegImportMode AMode);
+
+// One line for each change, "set", "deleted" or in a dry run "would set", "would delete", with
+// the key and the value; "Nothing to change." when there is none.
+[[nodiscard]] std::string ChangeLines(const TChanges& AChanges, bool ADryRun);
 
 }  // namespace shellverbs

@@ -10,11 +10,16 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Usage.h"
 #include "cli/Verbs.h"
 #ifndef _WIN32
 #include "cli/Sync.h"
 #endif
 #include "platform/Forms.h"
+
+#ifndef _WIN32
+#include "platform/RegistryStore.h"
+#endif
 
 namespace {
 
@@ -24,37 +29,57 @@ constexpr int kExitRefused = 1;
 constexpr int kExitUsage = 2;
 
 constexpr char kListHelp[] =
-    "Reads the classes root (the merged view) unless --scope says otherwise.\n"
+    "Reads the classes root (the merged view) unless --scope says otherwise. Every verb is "
+    "listed as Explorer shows it: commands, submenus with their verbs, COM verbs, with their "
+    "conditions; an icon whose file is missing is marked, not refused.\n"
+    "  kind: \"command\" (runs its command line), \"submenu\" (opens its sub-verbs) or "
+    "\"handler\" (a COM object). shown as: the caption Explorer shows (MUIVerb, else the "
+    "default value, else the name).\n"
     "  origin: where the verb's key is, with the same target: \"user\" (HKEY_CURRENT_USER\\"
     "Software\\Classes), \"machine\" (HKEY_LOCAL_MACHINE\\Software\\Classes), \"both\", or "
     "\"none\" when neither part holds it (a registry whose classes root is not merged).\n"
     "  shown: the listed key, taken below the classes root, is the key Explorer reads (see "
-    "`where`), and the verb is not disabled; an extended verb counts as shown (with Shift).\n"
+    "`where`), and the verb is neither disabled nor for programs only; an extended verb counts "
+    "as shown (with Shift).\n"
     "  --json prints one object: {\"ext\", \"explorerKey\", \"verbs\": [{\"name\", "
-    "\"caption\", \"command\", \"icon\", \"extended\", \"disabled\", \"position\", \"origin\", "
-    "\"shown\"}]}; \"explorerKey\" is below HKEY_CLASSES_ROOT, \"extended\", \"disabled\" and "
-    "\"shown\" are booleans, \"position\" is \"none\", \"top\" or \"bottom\".";
+    "\"caption\", \"shownCaption\", \"kind\", \"command\", \"icon\", \"iconFound\", "
+    "\"appliesTo\", \"multiSelectModel\", \"shield\", \"neverDefault\", \"separatorBefore\", "
+    "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\", \"position\", "
+    "\"origin\", \"shown\", \"desktop\" (not on Windows), \"subverbs\"}]}; \"explorerKey\" is "
+    "below HKEY_CLASSES_ROOT; caption and command are the stored text exactly; \"kind\" is "
+    "\"command\", \"submenu\" or \"handler\"; \"appliesTo\" and \"multiSelectModel\" are a "
+    "string or null; \"iconFound\", \"shield\", \"neverDefault\", \"separatorBefore\", "
+    "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\" and \"shown\" are "
+    "booleans; \"position\" is \"none\", \"top\" or \"bottom\"; \"subverbs\" holds a "
+    "submenu's verbs as objects of the fields up to \"programmaticOnly\" and an empty "
+    "\"subverbs\".";
 
 constexpr char kWhereHelp[] =
-    "Every scope and target unless --scope or --target names one.\n"
+    "Every scope and target unless --scope or --target names one; the place the commands that "
+    "write use unless told otherwise (user explorer) is marked default.\n"
     "  --json prints one object: {\"ext\", \"explorerKey\", \"reason\" (\"userChoice\", "
     "\"progId\" or \"extension\"), \"userChoice\", \"progId\", \"places\": [{\"scope\", "
-    "\"target\", \"key\"}]}; a place that cannot be used has \"error\" in place of \"key\".";
+    "\"target\", \"key\", \"default\"}]}; a place that cannot be used has \"error\" in place "
+    "of \"key\"; \"default\" is a boolean.";
 
 constexpr char kSetHelp[] =
-    "The verb of that name is found without regard to letter case; what is not given stays as "
-    "it is. Writes for the current user into the key Explorer reads unless "
-    "--scope or --target says otherwise. Values the verb lacks (caption, command, icon) are "
-    "written empty; the extension key's default value is written only in the classes root (an "
-    "empty one in the user's or the machine's classes would hide the other part's ProgID); other "
-    "verbs are not touched.";
+    "The verb of that name is found without regard to letter case; only what is given is "
+    "written, and other verbs are not touched. Caption and command are stored exactly as "
+    "given. A new verb needs --command (its caption and icon are then written empty); a "
+    "submenu or a COM verb takes options and a caption, never a command line. Writes for the "
+    "current user into the key Explorer reads unless --scope or --target says otherwise; the "
+    "extension key's default value is written only in the classes root (an empty one in the "
+    "user's or the machine's classes would hide the other part's ProgID). A set that changes "
+    "nothing writes nothing and says so.";
 
 constexpr char kImportHelp[] =
-    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. The "
-    "extension and the scope are those of the file's keys, and so is the target: system for "
-    "keys below SystemFileAssociations, else the key Explorer reads; --scope and --target "
-    "take their place. The whole file is checked before the first write: a key outside the "
-    "extension's keys, an unknown header or a malformed line writes nothing.";
+    "FILE is a .reg file as export writes it (or REGEDIT4); - reads standard input. Its keys "
+    "go to EXT's keys: in the scope of the file's first key, and to the system target when "
+    "that key is below SystemFileAssociations, else to the key Explorer reads; --scope and "
+    "--target take their place. The whole file is checked before the first write: a key that "
+    "is not one of EXT's keys there, an unknown header or a malformed line writes nothing. "
+    "Without --replace the file's values are added or replaced and what it lacks stays; with "
+    "it the keys end up exactly as the file holds them, which restores a backup.";
 
 struct TCommon {
   std::string Scope;
@@ -85,7 +110,7 @@ CLI::Option* AddScope(CLI::App& Command, TCommon& Common, const char* Default) {
                   std::string("the registry: classes (the merged classes root), user or "
                               "machine; default ") +
                       Default)
-      ->check(CLI::IsMember({"classes", "user", "machine"}));
+      ->check(OneOf("--scope", {"classes", "user", "machine"}));
 }
 
 CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) {
@@ -95,20 +120,19 @@ CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) 
                               "key Explorer reads) or system (SystemFileAssociations); "
                               "default ") +
                       Default)
-      ->check(CLI::IsMember({"extension", "explorer", "system"}));
+      ->check(OneOf("--target", {"extension", "explorer", "system"}));
 }
 
-// A message without control characters: the names in it come from the registry or the command
-// line.
-std::string MessageText(const WideString& Message) {
-  WideString Out;
-  for (const char16_t C : Message) {
-    Out += (C < 0x20 || (C >= 0x7F && C <= 0x9F)) ? u'?' : C;
+// A message on standard error, printable: the names in it come from the registry or the command
+// line. Nothing more can be said when standard error itself fails.
+void ReportError(const WideString& Message) {
+  try {
+    WriteText(TStream::Err, Printable(Message) + "\n");
+  } catch (const EStreamError&) {
   }
-  return WideToUtf8(Out);
 }
 
-int Run(int Argc, const char* const* Argv) {
+int RunCommand(int Argc, const char* const* Argv) {
   CLI::App App("Lists, adds and changes the Explorer context-menu verbs of one file extension.",
                "shellverbs");
   App.require_subcommand(1);
@@ -116,8 +140,11 @@ int Run(int Argc, const char* const* Argv) {
                                         WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
   const std::string Footer(
       "EXT is an extension such as pas (a leading dot is accepted), or * for all files.\n"
-      "Exit codes: 0 done, 1 the registry or a check refused (the message on standard error), "
-      "2 a usage error.\nRun shellverbs COMMAND --help for each command.");
+      "The commands that write print one line for each value they set or delete and each key "
+      "they delete (-q: none); --dry-run prints them as \"would ...\" and writes nothing.\n"
+      "Exit codes: 0 done, 1 the registry or a check refused, or output could not be written "
+      "(the message on standard error), 2 a usage error.\nRun shellverbs COMMAND --help for "
+      "each command.");
   App.footer(Footer);
   const auto Explained = [&Footer](CLI::App* Command, const char* Text) {
     Command->footer(std::string(Text) + "\n\n" + Footer);
@@ -132,7 +159,7 @@ int Run(int Argc, const char* const* Argv) {
       App.add_subcommand("list", "List the verbs of EXT: name, caption, command, icon, options, "
                                  "where each lives, whether Explorer shows it"),
       kListHelp);
-  List->add_option("EXT", Ext, "the extension")->required();
+  List->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   AddScope(*List, Common, "classes");
   AddTarget(*List, Common, "explorer");
   List->add_flag("--json", Json, "one JSON object, for scripts");
@@ -141,14 +168,14 @@ int Run(int Argc, const char* const* Argv) {
       App.add_subcommand("where", "Show which key Explorer reads the verbs of EXT from and why, "
                                   "and where a new verb would be written"),
       kWhereHelp);
-  Where->add_option("EXT", Ext, "the extension")->required();
+  Where->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   AddScope(*Where, Common, "all");
   AddTarget(*Where, Common, "all");
   Where->add_flag("--json", Json, "one JSON object, for scripts");
 
   CLI::App* Set = Explained(
       App.add_subcommand("set", "Add the verb VERB to EXT, or change it"), kSetHelp);
-  Set->add_option("EXT", Ext, "the extension")->required();
+  Set->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Set->add_option("VERB", Verb, "the verb's key name")->required();
   CLI::Option* CaptionOption = Set->add_option("--caption", Caption, "the text Explorer shows");
   CLI::Option* CommandOption = Set->add_option("--command", Command, "the command it runs");
@@ -159,15 +186,21 @@ int Run(int Argc, const char* const* Argv) {
   ExtendedOption->excludes(NoExtendedOption);
   CLI::Option* PositionOption =
       Set->add_option("--position", Position, "its place in the menu: top, bottom or none")
-          ->check(CLI::IsMember({"top", "bottom", "none"}));
+          ->check(OneOf("--position", {"top", "bottom", "none"}));
   AddScope(*Set, Common, "user");
   AddTarget(*Set, Common, "explorer");
 
   CLI::App* Disable = App.add_subcommand("disable", "Hide the verb (its LegacyDisable value).");
   CLI::App* Enable =
       App.add_subcommand("enable", "Show the verb again (remove its LegacyDisable value).");
-  for (CLI::App* Toggle : {Disable, Enable}) {
-    Toggle->add_option("EXT", Ext, "the extension")->required();
+  CLI::App* Remove = Explained(
+      App.add_subcommand("remove", "Delete the verb VERB of EXT with its subkeys"),
+      "The verb's key below the shell key (found without regard to letter case) and everything "
+      "below it, nothing else; a verb that is not there is refused. For the current user in "
+      "the key Explorer reads unless --scope or --target says otherwise: what an uninstaller "
+      "needs.");
+  for (CLI::App* Toggle : {Disable, Enable, Remove}) {
+    Toggle->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
     Toggle->add_option("VERB", Verb, "the verb's key name")->required();
     AddScope(*Toggle, Common, "user");
     AddTarget(*Toggle, Common, "explorer");
@@ -180,26 +213,40 @@ int Run(int Argc, const char* const* Argv) {
       "system's registry editor writes them (version 5.00, UTF-16LE). Exports the current "
       "user's keys, where the commands that write work, unless --scope or --target says "
       "otherwise.");
-  Export->add_option("EXT", Ext, "the extension")->required();
+  Export->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Export->add_option("FILE", File, "the .reg file to write, - for standard output")->required();
   AddScope(*Export, Common, "user");
   AddTarget(*Export, Common, "explorer");
 
   CLI::App* Import = Explained(
       App.add_subcommand("import", "Restore an extension's keys from a .reg file"), kImportHelp);
+  Import->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
   Import->add_option("FILE", File, "the .reg file to read, - for standard input")->required();
   AddScope(*Import, Common, "the file's");
   AddTarget(*Import, Common, "the file's");
+  bool Replace = false;
+  Import->add_flag("--replace", Replace,
+                   "leave the keys exactly as the file holds them: what it lacks below them is "
+                   "deleted (to restore a backup)");
 
-  for (CLI::App* Writer : {Set, Disable, Enable, Import}) {
+  bool DryRun = false, Quiet = false;
+  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Import}) {
     Writer->add_option("--backup-folder", BackupFolder,
                        "first export the keys the command writes into a new .reg file there");
+    Writer->add_flag("--dry-run", DryRun,
+                     "write nothing (no backup either); print each write it would make");
+    Writer->add_flag("-q,--quiet", Quiet, "print nothing of the writes made");
   }
 
 #ifndef _WIN32
   CLI::App* Sync = AddSyncCommand(App, Ext);
 #endif
 
+  if (const std::string Unknown = UnknownCommand(App, Argc, Argv); !Unknown.empty()) {
+    ReportError(Utf8ToWide(
+        UsageLine(nullptr, "unknown command \"" + Printable(Utf8ToWide(Unknown)) + "\"")));
+    return kExitUsage;
+  }
   try {
     App.parse(Argc, Argv);
   } catch (const CLI::ParseError& E) {
@@ -211,9 +258,19 @@ int Run(int Argc, const char* const* Argv) {
       WriteText(TStream::Out, Out.str());
       return 0;
     }
-    WriteText(TStream::Err, std::string(E.what()) + "\n\n" + App.help());
+    const std::vector<CLI::App*> Commands = App.get_subcommands();
+    ReportError(Utf8ToWide(UsageLine(Commands.empty() ? nullptr : Commands.back(),
+                                     UsageProblem(App, E))));
     return kExitUsage;
   }
+
+#ifndef _WIN32
+  // A command that reads the registry, or a dry run, leaves a missing store missing: it reads
+  // as empty.
+  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun) {
+    quorvane::registry::SetCreateMissingStore(false);
+  }
+#endif
 
   try {
     // A writing command works for the current user on the key Explorer reads unless told.
@@ -223,8 +280,8 @@ int Run(int Argc, const char* const* Argv) {
     const std::optional<TContextMenuTarget> GivenTarget =
         Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
     const TPlace Place{
-        GivenScope.value_or(Writes ? TContextMenuScope::User : TContextMenuScope::Classes),
-        GivenTarget.value_or(TContextMenuTarget::Explorer), BackupFolder};
+        GivenScope.value_or(Writes ? kWriteScope : TContextMenuScope::Classes),
+        GivenTarget.value_or(kWriteTarget), BackupFolder, DryRun};
 #ifndef _WIN32
     if (Sync->parsed()) return SyncDesktop(Ext);
 #endif
@@ -238,32 +295,53 @@ int Run(int Argc, const char* const* Argv) {
       } else {
         ExportVerbsToFile(Ext, Place, File);
       }
-    } else if (Import->parsed()) {
-      if (File == "-") {
-        ImportVerbs(ReadAllInput(), GivenScope, GivenTarget, BackupFolder);
-      } else {
-        ImportVerbsFromFile(File, GivenScope, GivenTarget, BackupFolder);
-      }
-    } else if (Set->parsed()) {
-      TVerbChange Change;
-      if (CaptionOption->count() > 0) Change.Caption = Caption;
-      if (CommandOption->count() > 0) Change.Command = Command;
-      if (IconOption->count() > 0) Change.Icon = Icon;
-      if (Extended) Change.Extended = true;
-      if (NoExtended) Change.Extended = false;
-      if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
-      SetVerb(Ext, Place, Verb, Change);
     } else {
-      SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
+      TChanges Changes;
+      if (Import->parsed()) {
+        const TRegImportMode Mode = Replace ? TRegImportMode::Replace : TRegImportMode::Merge;
+        Changes = File == "-"
+                      ? ImportVerbs(Ext, ReadAllInput(), GivenScope, GivenTarget, Place, Mode)
+                      : ImportVerbsFromFile(Ext, File, GivenScope, GivenTarget, Place, Mode);
+      } else if (Set->parsed()) {
+        TVerbChange Change;
+        if (CaptionOption->count() > 0) Change.Caption = Caption;
+        if (CommandOption->count() > 0) Change.Command = Command;
+        if (IconOption->count() > 0) Change.Icon = Icon;
+        if (Extended) Change.Extended = true;
+        if (NoExtended) Change.Extended = false;
+        if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
+        Changes = SetVerb(Ext, Place, Verb, Change);
+      } else if (Remove->parsed()) {
+        Changes = RemoveVerb(Ext, Place, Verb);
+      } else {
+        Changes = SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
+      }
+      // An installer's log shows what changed; a dry run is only its list.
+      if (DryRun || !Quiet) WriteText(TStream::Out, ChangeLines(Changes, DryRun));
     }
+  } catch (const EUsageError& E) {
+    const std::vector<CLI::App*> Commands = App.get_subcommands();
+    ReportError(Utf8ToWide(UsageLine(Commands.empty() ? nullptr : Commands.back(),
+                                     Printable(E.Message()))));
+    return kExitUsage;
   } catch (const Exception& E) {
-    WriteText(TStream::Err, MessageText(ErrorBoxText(E.Message())) + "\n");
+    ReportError(ErrorBoxText(E.Message()));
     return kExitRefused;
   } catch (const std::exception& E) {
-    WriteText(TStream::Err, MessageText(ErrorBoxText(Utf8ToWide(E.what()))) + "\n");
+    ReportError(ErrorBoxText(Utf8ToWide(E.what())));
     return kExitRefused;
   }
   return 0;
+}
+
+int Run(int Argc, const char* const* Argv) {
+  try {
+    return RunCommand(Argc, Argv);
+  } catch (const EStreamError& E) {
+    // The help, or a usage error's line, could not be written.
+    ReportError(ErrorBoxText(E.Message()));
+    return kExitRefused;
+  }
 }
 
 }  // namespace

@@ -66,7 +66,8 @@ void AddText(TArgument& Arg, char16_t C) { AddText(Arg, WideToUtf8(std::u16strin
 
 // The placeholder at Text[At] (a %), added to Arg; false with a reason for a code that has no
 // Linux form. A % before anything but a letter, digit or * is the character itself.
-bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, WideString& Reason) {
+bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, WideString& Reason,
+                    TDesktopMatch Match) {
   const char16_t C = At + 1 < Text.size() ? Text[At + 1] : u'\0';
   const bool Letter = (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z');
   const bool Digit = C >= u'0' && C <= u'9';
@@ -76,6 +77,8 @@ bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, W
     return true;
   }
   At += 2;
+  // On the background every path is the folder shown, one path.
+  const bool Background = Match == TDesktopMatch::Background;
   switch (C) {
     case u'1':
     case u'L':
@@ -83,13 +86,16 @@ bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, W
       Arg.push_back({TPieceKind::Path, {}});
       return true;
     case u'*':
-      Arg.push_back({TPieceKind::AllPaths, {}});
+      Arg.push_back({Background ? TPieceKind::Path : TPieceKind::AllPaths, {}});
       return true;
     case u'V':
     case u'v':
+      // A folder's %V is the folder itself.
+      Arg.push_back({Match == TDesktopMatch::Files ? TPieceKind::Folder : TPieceKind::Path, {}});
+      return true;
     case u'W':
     case u'w':
-      Arg.push_back({TPieceKind::Folder, {}});
+      Arg.push_back({Background ? TPieceKind::Path : TPieceKind::Folder, {}});
       return true;
     default:
       break;
@@ -107,7 +113,8 @@ bool AddPlaceholder(std::u16string_view Text, std::size_t& At, TArgument& Arg, W
 // The command line split as Windows splits it: the program up to its closing quote or the
 // first blank, the arguments by the C runtime's rules (2n backslashes and a quote: n and a
 // quote that opens or closes; 2n+1: n and a literal quote).
-bool SplitCommand(std::u16string_view Text, std::vector<TArgument>& Out, WideString& Reason) {
+bool SplitCommand(std::u16string_view Text, std::vector<TArgument>& Out, WideString& Reason,
+                  TDesktopMatch Match) {
   std::size_t At = 0;
   while (At < Text.size() && IsSpace(Text[At])) ++At;
   if (At == Text.size()) {
@@ -120,7 +127,7 @@ bool SplitCommand(std::u16string_view Text, std::vector<TArgument>& Out, WideStr
     if (Quoted) ++At;
     while (At < Text.size() && (Quoted ? Text[At] != u'"' : !IsSpace(Text[At]))) {
       if (Text[At] == u'%') {
-        if (!AddPlaceholder(Text, At, Program, Reason)) return false;
+        if (!AddPlaceholder(Text, At, Program, Reason, Match)) return false;
       } else {
         AddText(Program, Text[At++]);
       }
@@ -161,7 +168,7 @@ bool SplitCommand(std::u16string_view Text, std::vector<TArgument>& Out, WideStr
       } else if (!InQuotes && IsSpace(C)) {
         break;
       } else if (C == u'%') {
-        if (!AddPlaceholder(Text, At, Arg, Reason)) return false;
+        if (!AddPlaceholder(Text, At, Arg, Reason, Match)) return false;
       } else {
         AddText(Arg, C);
         ++At;
@@ -324,12 +331,12 @@ bool FindProgramOnPath(const std::string& AProgram) {
 }
 
 TDesktopCommand TranslateDesktopCommand(const WideString& ACommand, bool AExpands,
-                                        const TProgramLookup& ALookup) {
+                                        const TProgramLookup& ALookup, TDesktopMatch AMatch) {
   TDesktopCommand Result;
   const WideString Text = AExpands ? ExpandVariables(ACommand, Result.Reason) : ACommand;
   if (!Result.Reason.empty()) return Result;
   std::vector<TArgument> Args;
-  if (!SplitCommand(Text, Args, Result.Reason)) return Result;
+  if (!SplitCommand(Text, Args, Result.Reason, AMatch)) return Result;
 
   const TArgument& Program = Args.front();
   if (Program.size() != 1 || Program.front().Kind != TPieceKind::Literal) {
@@ -355,7 +362,9 @@ TDesktopCommand TranslateDesktopCommand(const WideString& ACommand, bool AExpand
     }
   }
   Result.Dolphin = RenderDolphin(Args, Result.AllPaths);
-  Result.Nemo = Render(Args, {"%F", "%F", "%P"}, true);
+  // Nemo's background action has no selection: the folder shown is %P.
+  Result.Nemo = AMatch == TDesktopMatch::Background ? Render(Args, {"%P", "%P", "%P"}, true)
+                                                    : Render(Args, {"%F", "%F", "%P"}, true);
   Result.Thunar = Render(Args, {"%f", "%F", "%d"}, true);
   return Result;
 }

@@ -22,8 +22,19 @@ namespace {
 constexpr char kPrefix[] = "quorvane-";
 constexpr char kMoreMenu[] = "More";
 
-// The extension's part of every name: "pas", or "all_files" for "*" (a text no extension has).
-std::string Stem(const std::string& Ext) { return Ext == "*" ? "all_files" : Ext; }
+// The plan's part of every name: "pas", or for "*", folders and backgrounds a text with an "_",
+// which no extension has.
+std::string Stem(const TDesktopPlan& Plan) {
+  switch (Plan.Match) {
+    case TDesktopMatch::Files:
+      break;
+    case TDesktopMatch::Folders:
+      return "shell_directory";
+    case TDesktopMatch::Background:
+      return "shell_background";
+  }
+  return Plan.Ext == "*" ? "all_files" : Plan.Ext;
+}
 
 // The stem of one of the projection's names ("quorvane-pas-open" -> "pas"); empty for another.
 std::string StemOf(std::string_view Name) {
@@ -198,7 +209,10 @@ std::string MapAccessKeys(const std::string& Text, TMark Mark, const char* Amper
 std::string DolphinFile(const TDesktopPlan& Plan, const std::vector<const TDesktopAction*>& List,
                         const char* Extra) {
   std::string Out = "[Desktop Entry]\nType=Service\nMimeType=";
-  Out += Plan.Ext == "*" ? std::string("all/allfiles") : Plan.MimeType;
+  // A folder's background menu is the folder's: Dolphin offers its actions there too.
+  Out += Plan.Match != TDesktopMatch::Files ? std::string("inode/directory")
+         : Plan.Ext == "*"                  ? std::string("all/allfiles")
+                                            : Plan.MimeType;
   Out += ";\nActions=";
   for (const TDesktopAction* A : List) Out += A->Id + ";";
   Out += "\n";
@@ -216,7 +230,7 @@ void SyncDolphin(const TDesktopPlan& Plan, const std::string& Folder, TFileSync&
   for (const TDesktopAction& A : Plan.Actions) {
     (A.More ? More : A.Top ? Top : Main).push_back(&A);
   }
-  const std::string Base = Folder + "/" + kPrefix + Stem(Plan.Ext);
+  const std::string Base = Folder + "/" + kPrefix + Stem(Plan);
   const auto One = [&](const std::string& Path, const std::vector<const TDesktopAction*>& List,
                        const char* Extra) {
     if (List.empty()) {
@@ -236,9 +250,18 @@ std::string NemoFile(const TDesktopPlan& Plan, const TDesktopAction& A) {
   std::string Out = "[Nemo Action]\nName=" + KeyValue(Name) + "\n";
   Out += "Exec=" + KeyValue(A.Command.Nemo) + "\n";
   if (!A.Icon.empty()) Out += "Icon-Name=" + KeyValue(A.Icon) + "\n";
-  Out += A.Command.AllPaths ? "Selection=notnone\n" : "Selection=s\n";
+  if (Plan.Match == TDesktopMatch::Background) {
+    // No selection: the folder shown.
+    Out += "Selection=none\n";
+  } else {
+    Out += A.Command.AllPaths ? "Selection=notnone\n" : "Selection=s\n";
+  }
   // Nemo compares the end of the lower-case file name: the dot keeps "xpas" out.
-  Out += Plan.Ext == "*" ? std::string("Extensions=any;\n") : "Extensions=." + Plan.Ext + ";\n";
+  if (Plan.Match != TDesktopMatch::Files) {
+    Out += "Extensions=dir;\n";
+  } else {
+    Out += Plan.Ext == "*" ? std::string("Extensions=any;\n") : "Extensions=." + Plan.Ext + ";\n";
+  }
   Out += "Quote=double\n";
   return Out;
 }
@@ -246,7 +269,7 @@ std::string NemoFile(const TDesktopPlan& Plan, const TDesktopAction& A) {
 void SyncNemo(const TDesktopPlan& Plan, const std::string& Folder, TFileSync& Sync,
               std::set<std::string>& Keep) {
   for (const TDesktopAction& A : Plan.Actions) {
-    const std::string Name = kPrefix + Stem(Plan.Ext) + "-" + A.Id + ".nemo_action";
+    const std::string Name = kPrefix + Stem(Plan) + "-" + A.Id + ".nemo_action";
     Keep.insert(Name);
     Sync.Put(Folder + "/" + Name, NemoFile(Plan, A), 0644);
   }
@@ -274,20 +297,25 @@ void AddThunarAction(pugi::xml_node Actions, pugi::xml_node Before, const TDeskt
   AddElement(Action, "icon", A.Icon);
   AddElement(Action, "name", ThunarCaption(A.Caption));
   AddElement(Action, "submenu", A.More ? kMoreMenu : "");
-  AddElement(Action, "unique-id", kPrefix + Stem(Plan.Ext) + "-" + A.Id);
+  AddElement(Action, "unique-id", kPrefix + Stem(Plan) + "-" + A.Id);
   AddElement(Action, "command", A.Command.Thunar);
   AddElement(Action, "description", "");
   AddElement(Action, "range", "");
   std::string Patterns = "*";
-  if (Plan.Ext != "*") {
+  if (Plan.Match == TDesktopMatch::Files && Plan.Ext != "*") {
     std::string Upper = Plan.Ext;
     for (char& C : Upper) C = (C >= 'a' && C <= 'z') ? static_cast<char>(C - 'a' + 'A') : C;
     Patterns = "*." + Plan.Ext + (Upper != Plan.Ext ? ";*." + Upper : std::string());
   }
   AddElement(Action, "patterns", Patterns);
-  for (const char* Class :
-       {"audio-files", "image-files", "other-files", "text-files", "video-files"}) {
-    AddElement(Action, Class, "");
+  // Thunar offers a folder's actions on its background too, the folder shown as %f.
+  if (Plan.Match != TDesktopMatch::Files) {
+    AddElement(Action, "directories", "");
+  } else {
+    for (const char* Class :
+         {"audio-files", "image-files", "other-files", "text-files", "video-files"}) {
+      AddElement(Action, Class, "");
+    }
   }
   AddText(Action, "\n\t");
 }
@@ -305,7 +333,7 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
   std::set<std::string> Stems;
   std::size_t Count = 0;
   for (const TDesktopPlan& Plan : Plans) {
-    Stems.insert(Stem(Plan.Ext));
+    Stems.insert(Stem(Plan));
     Count += Plan.Actions.size();
   }
   std::string Old;
@@ -351,7 +379,7 @@ void SyncThunar(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& F
   }
   for (const TDesktopPlan& Plan : Plans) {
     for (const TDesktopAction& A : Plan.Actions) {
-      const auto Found = Ours.find(kPrefix + Stem(Plan.Ext) + "-" + A.Id);
+      const auto Found = Ours.find(kPrefix + Stem(Plan) + "-" + A.Id);
       if (Found == Ours.end()) {
         AddThunarAction(Actions, Before, Plan, A, true);
         continue;
@@ -450,7 +478,7 @@ void SyncMime(const std::vector<TDesktopPlan>& Plans, const TDesktopFolders& Fol
   std::set<std::string> Stems;
   std::set<std::string> Keep;
   for (const TDesktopPlan& Plan : Plans) {
-    if (Plan.Ext == "*") continue;
+    if (Plan.Ext == "*" || Plan.Match != TDesktopMatch::Files) continue;
     const std::string Name = kPrefix + Plan.Ext + ".xml";
     if (Plan.OwnMimeType && !Plan.Actions.empty()) {
       Keep.insert(Name);
@@ -526,10 +554,10 @@ void WriteDesktopFiles(const std::vector<TDesktopPlan>& APlans, const TDesktopFo
   std::set<std::string> DolphinKeep;
   std::set<std::string> NemoKeep;
   for (const TDesktopPlan& Plan : APlans) {
-    Stems.insert(Stem(Plan.Ext));
+    Stems.insert(Stem(Plan));
     SyncDolphin(Plan, Dolphin, Sync);
     SyncNemo(Plan, Nemo, Sync, NemoKeep);
-    const std::string Base = kPrefix + Stem(Plan.Ext);
+    const std::string Base = kPrefix + Stem(Plan);
     for (const char* Suffix : {".desktop", "-top.desktop", "-more.desktop"}) {
       DolphinKeep.insert(Base + Suffix);
     }

@@ -23,11 +23,15 @@ struct TDesktopAction {
   bool Top = false;
 };
 
-// The actions of one extension, and how the file managers match its files.
+// The actions of one extension, or of the folders' or their backgrounds' menus, and how the
+// file managers match their items.
 struct TDesktopPlan {
-  // "pas", or "*" for every file.
+  // "pas", or "*" for every file; empty for folders and backgrounds.
   std::string Ext;
-  // The extension's MIME type for Dolphin; empty for "*".
+  // Folders and backgrounds: matched as folders, named "shell_directory" and
+  // "shell_background" (no extension has an "_").
+  TDesktopMatch Match = TDesktopMatch::Files;
+  // The extension's MIME type for Dolphin; empty for "*", folders and backgrounds.
   std::string MimeType;
   // The MIME type is the projection's own: no package declares the extension.
   bool OwnMimeType = false;

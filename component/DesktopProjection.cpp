@@ -102,22 +102,38 @@ WideString ReasonOf(const TDesktopVerb& Verb) {
   return {};
 }
 
-void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) {
-  AReport.Ext = DesktopExtName(AExt);
-  APlan.Ext = Utf8(AReport.Ext);
-  if (AReport.Ext.empty()) {
-    AReport.Failures.push_back(u"\"" + AExt + u"\" is not an extension");
-    return;
+// Why the file managers show no verb of a shell object; empty for those they do.
+WideString ShellObjectReason(TContextMenuShellObject AShellObject) {
+  switch (AShellObject) {
+    case TContextMenuShellObject::None:
+    case TContextMenuShellObject::Directory:
+    case TContextMenuShellObject::DirectoryBackground:
+      break;
+    case TContextMenuShellObject::Drive:
+      return u"the Linux file managers have no menu of drives (Drive)";
+    case TContextMenuShellObject::Folder:
+      return u"the Linux file managers have no menu of the shell's folders (Folder); the "
+             u"Directory verbs reach their folders' menus";
+    case TContextMenuShellObject::AllFilesystemObjects:
+      return u"the Linux file managers have no menu of every file and folder "
+             u"(AllFilesystemObjects)";
+    case TContextMenuShellObject::DesktopBackground:
+      return u"the desktop's background (DesktopBackground) is no file manager's menu";
   }
-  for (const TDesktopVerb& Verb : ReadDesktopVerbs(AReport.Ext)) {
+  return {};
+}
+
+void PlanVerbs(const std::vector<TDesktopVerb>& AVerbs, TDesktopPlan& APlan,
+               TDesktopReport& AReport, const WideString& ANotProjected) {
+  for (const TDesktopVerb& Verb : AVerbs) {
     TDesktopVerbState State;
     State.Key = Verb.Key;
     State.Name = Verb.Name;
-    State.Reason = ReasonOf(Verb);
+    State.Reason = ANotProjected.empty() ? ReasonOf(Verb) : ANotProjected;
     TDesktopAction Action;
     if (State.Reason.empty()) {
-      Action.Command =
-          TranslateDesktopCommand(Verb.Command, Verb.CommandExpands, FindProgramOnPath);
+      Action.Command = TranslateDesktopCommand(Verb.Command, Verb.CommandExpands, FindProgramOnPath,
+                                               APlan.Match);
       State.Reason = Action.Command.Reason;
     }
     if (State.Reason.empty()) {
@@ -131,13 +147,44 @@ void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) 
     }
     AReport.Verbs.push_back(std::move(State));
   }
+}
+
+void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) {
+  AReport.Ext = DesktopExtName(AExt);
+  APlan.Ext = Utf8(AReport.Ext);
+  if (AReport.Ext.empty()) {
+    AReport.Failures.push_back(u"\"" + AExt + u"\" is not an extension");
+    return;
+  }
+  PlanVerbs(ReadDesktopVerbs(AReport.Ext), APlan, AReport, {});
   if (!APlan.Actions.empty()) FindMimeType(APlan);
+}
+
+void Plan(TContextMenuShellObject AShellObject, TDesktopPlan& APlan, TDesktopReport& AReport) {
+  AReport.Ext = ShellObjectKey(AShellObject);
+  AReport.ShellObject = AShellObject;
+  if (AShellObject == TContextMenuShellObject::None) {
+    AReport.Failures.push_back(u"no shell object was given");
+    return;
+  }
+  APlan.Match = AShellObject == TContextMenuShellObject::DirectoryBackground
+                    ? TDesktopMatch::Background
+                    : TDesktopMatch::Folders;
+  PlanVerbs(ReadDesktopVerbs(AShellObject), APlan, AReport, ShellObjectReason(AShellObject));
 }
 
 void AddFailures(const TDesktopWriteResult& Written, TDesktopReport& Report) {
   for (const std::string& Failure : Written.Failures) {
     Report.Failures.push_back(Utf8ToWide(Failure));
   }
+}
+
+TDesktopReport ProjectPlan(TDesktopPlan& APlan, TDesktopReport& AReport) {
+  if (!AReport.Failures.empty()) return AReport;
+  TDesktopWriteResult Written;
+  WriteDesktopFiles({APlan}, DesktopFolders(), false, false, Written);
+  AddFailures(Written, AReport);
+  return AReport;
 }
 
 TDesktopReport& LastReport() {
@@ -159,11 +206,21 @@ TDesktopReport ProjectDesktop(const WideString& AExt) {
   TDesktopReport Report;
   TDesktopPlan One;
   Plan(AExt, One, Report);
-  if (!Report.Failures.empty()) return Report;
-  TDesktopWriteResult Written;
-  WriteDesktopFiles({One}, DesktopFolders(), false, false, Written);
-  AddFailures(Written, Report);
-  return Report;
+  return ProjectPlan(One, Report);
+}
+
+TDesktopReport ProjectDesktop(TContextMenuShellObject AShellObject) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AShellObject, One, Report);
+  // A place the file managers have no menu for has no files to write.
+  if (!DesktopProjectsShellObject(AShellObject)) return Report;
+  return ProjectPlan(One, Report);
+}
+
+bool DesktopProjectsShellObject(TContextMenuShellObject AShellObject) {
+  return AShellObject == TContextMenuShellObject::Directory ||
+         AShellObject == TContextMenuShellObject::DirectoryBackground;
 }
 
 std::vector<TDesktopReport> ProjectDesktopStore() {
@@ -176,6 +233,15 @@ std::vector<TDesktopReport> ProjectDesktopStore() {
     Reports.push_back(std::move(Report));
     Plans.push_back(std::move(One));
   }
+  // Their files are the projection's too: a sync of the store keeps them.
+  for (const TContextMenuShellObject Object :
+       {TContextMenuShellObject::Directory, TContextMenuShellObject::DirectoryBackground}) {
+    TDesktopReport Report;
+    TDesktopPlan One;
+    Plan(Object, One, Report);
+    Reports.push_back(std::move(Report));
+    Plans.push_back(std::move(One));
+  }
   TDesktopWriteResult Written;
   // One pass over every file: uca.xml is read and written once.
   WriteDesktopFiles(Plans, DesktopFolders(), false, true, Written);
@@ -183,10 +249,9 @@ std::vector<TDesktopReport> ProjectDesktopStore() {
   return Reports;
 }
 
-TDesktopReport DesktopStates(const WideString& AExt) {
-  TDesktopReport Report;
-  TDesktopPlan One;
-  Plan(AExt, One, Report);
+namespace {
+
+TDesktopReport States(TDesktopPlan& One, TDesktopReport& Report) {
   const auto Unprojected = [&Report](const WideString& Why) {
     for (TDesktopVerbState& State : Report.Verbs) {
       if (!State.Projected) continue;
@@ -203,9 +268,31 @@ TDesktopReport DesktopStates(const WideString& AExt) {
   WriteDesktopFiles({One}, DesktopFolders(), true, false, Checked);
   AddFailures(Checked, Report);
   if (Checked.Stale || !Checked.Failures.empty()) {
-    Unprojected(u"the menus do not hold it yet: run shellverbs sync " + Report.Ext);
+    // A shell object's files are made again by the sync of the whole store.
+    const WideString Sync = Report.ShellObject == TContextMenuShellObject::None
+                                ? u"shellverbs sync " + Report.Ext
+                                : WideString(u"shellverbs sync");
+    Unprojected(u"the menus do not hold it yet: run " + Sync);
   }
   return Report;
+}
+
+}  // namespace
+
+TDesktopReport DesktopStates(const WideString& AExt) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AExt, One, Report);
+  return States(One, Report);
+}
+
+TDesktopReport DesktopStates(TContextMenuShellObject AShellObject) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AShellObject, One, Report);
+  // Every verb is unprojected already, with its reason: there are no files to compare.
+  if (!DesktopProjectsShellObject(AShellObject)) return Report;
+  return States(One, Report);
 }
 
 WideString DesktopStatusText(const TDesktopReport& AReport, std::u16string_view AVerbKey) {
@@ -218,11 +305,14 @@ WideString DesktopStatusText(const TDesktopReport& AReport, std::u16string_view 
 
 const TDesktopReport& LastDesktopReport() { return LastReport(); }
 
-void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding) {
+namespace {
+
+template <class TWhat>
+void ProjectAfterWrite(const TWhat& AWhat, bool AUnwinding) {
   LastReport() = TDesktopReport();
   if (!DesktopProjectionEnabled()) return;
   try {
-    LastReport() = ProjectDesktop(AExt);
+    LastReport() = ProjectDesktop(AWhat);
   } catch (const std::exception& Error) {
     if (AUnwinding) return;
     throw EDesktopProjection(
@@ -240,4 +330,14 @@ void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding) {
     Message += Report.Failures[I];
   }
   throw EDesktopProjection(Message);
+}
+
+}  // namespace
+
+void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding) {
+  ProjectAfterWrite(AExt, AUnwinding);
+}
+
+void ProjectDesktopAfterWrite(TContextMenuShellObject AShellObject, bool AUnwinding) {
+  ProjectAfterWrite(AShellObject, AUnwinding);
 }

@@ -3,10 +3,13 @@
 // verbs Explorer would show for a file of the component's extension are projected into the file
 // managers' own action files (Dolphin, Nemo, Thunar; Nautilus has no per-type actions), so that
 // they appear in their menus. The registry stays the truth; the files follow it. Not built on
-// Windows. On unless the environment has QUORVANE_DESKTOP=off.
+// Windows. On unless the environment has QUORVANE_DESKTOP=off. Of the shell's own places, the
+// folders' (Directory) and their backgrounds' (DirectoryBackground) verbs reach the file
+// managers' folder and background menus; the others' verbs are reported as not projected.
 
 #include <vector>
 
+#include "component/uFileCtrls.h"
 #include "platform/SysUtils.h"
 #include "platform/Text.h"
 
@@ -31,8 +34,10 @@ struct TDesktopVerbState {
 };
 
 struct TDesktopReport {
-  // "pas", or "*" for every file.
+  // "pas", or "*" for every file; for a shell object its key ("Directory\Background").
   WideString Ext;
+  // The shell object reported on; None for an extension.
+  TContextMenuShellObject ShellObject = TContextMenuShellObject::None;
   std::vector<TDesktopVerbState> Verbs;
   // What could not be written; empty when every file is as the registry says.
   std::vector<WideString> Failures;
@@ -44,12 +49,22 @@ struct TDesktopReport {
 // Projects the verbs of one extension ("pas", ".pas" or "*") again, whatever
 // QUORVANE_DESKTOP says; what could not be written is in the report's Failures.
 [[nodiscard]] TDesktopReport ProjectDesktop(const WideString& AExt);
-// Every extension key of the classes root, and "*"; the projection's files of extensions that
-// are gone are removed.
+// The verbs of a shell object's key (ShellObjectKey): Directory's into the folders' menus
+// (Dolphin MimeType=inode/directory, Nemo Extensions=dir, Thunar <directories/> with the
+// pattern *), DirectoryBackground's into the folder's background menu (Nemo Selection=none;
+// Dolphin and Thunar show a folder's actions there, the folder shown as the path). The other
+// objects' verbs are each reported not projected (see DesktopProjectsShellObject), and nothing
+// is written for them.
+[[nodiscard]] TDesktopReport ProjectDesktop(TContextMenuShellObject AShellObject);
+// True for Directory and DirectoryBackground, the places the file managers have menus for.
+[[nodiscard]] bool DesktopProjectsShellObject(TContextMenuShellObject AShellObject);
+// Every extension key of the classes root, "*", Directory and DirectoryBackground (their
+// reports in that order); the projection's files of extensions that are gone are removed.
 [[nodiscard]] std::vector<TDesktopReport> ProjectDesktopStore();
 // What ProjectDesktop would do, and for each verb whether the files hold it now; writes
 // nothing. With the projection off every verb says so.
 [[nodiscard]] TDesktopReport DesktopStates(const WideString& AExt);
+[[nodiscard]] TDesktopReport DesktopStates(TContextMenuShellObject AShellObject);
 // "projected", or why not, for the verb at AVerbKey (below HKEY_CLASSES_ROOT) in AReport.
 [[nodiscard]] WideString DesktopStatusText(const TDesktopReport& AReport,
                                            std::u16string_view AVerbKey);
@@ -63,3 +78,5 @@ struct TDesktopReport {
 // The save's own operation has committed by then; inside a host's TRegistryOperation the
 // projection reads what that operation holds, before the host's commit.
 void ProjectDesktopAfterWrite(const WideString& AExt, bool AUnwinding);
+// The same for a shell object's verbs.
+void ProjectDesktopAfterWrite(TContextMenuShellObject AShellObject, bool AUnwinding);

@@ -131,6 +131,17 @@ std::vector<TDesktopVerb> ReadDesktopVerbs(const WideString& AExt) {
   return Verbs;
 }
 
+std::vector<TDesktopVerb> ReadDesktopVerbs(TContextMenuShellObject AShellObject) {
+  std::vector<TDesktopVerb> Verbs;
+  if (AShellObject == TContextMenuShellObject::None) return Verbs;
+  const TRegistryOperation Operation;
+  std::unordered_set<WideString> Seen;
+  TRegistry Reg(KEY_READ);
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ReadShell(Reg, ShellObjectKey(AShellObject), Seen, Verbs);
+  return Verbs;
+}
+
 std::vector<WideString> ReadDesktopExtensions() {
   std::vector<WideString> Out;
   const TRegistryOperation Operation;

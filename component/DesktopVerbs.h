@@ -42,6 +42,9 @@ struct TDesktopVerb {
 // verb without a command key is listed with HasCommand false.
 [[nodiscard]] std::vector<TDesktopVerb> ReadDesktopVerbs(const WideString& AExt);
 
+// The verbs of a shell object's own key ("Directory\shell"); none for None.
+[[nodiscard]] std::vector<TDesktopVerb> ReadDesktopVerbs(TContextMenuShellObject AShellObject);
+
 // Every extension of the classes root that has a key ("pas", ...), and "*", in the registry's
 // order.
 [[nodiscard]] std::vector<WideString> ReadDesktopExtensions();

@@ -18,6 +18,9 @@ constexpr std::uint32_t kRegMultiSz = 7;
 // way.
 constexpr std::size_t kMaxKeyName = 255;
 constexpr std::size_t kMaxValueName = 16383;
+// Levels of keys below the root; below Software\Classes of a hive they count from there, as the
+// merged classes root shows them.
+constexpr std::size_t kMaxDepth = 512;
 // The last column hex data may use before its line is continued.
 constexpr std::size_t kHexWrapColumn = 76;
 
@@ -286,13 +289,25 @@ class TParser {
     if (!Known) Refuse(LineNumber(), u"a key outside the registry's root keys");
     if (RootEnd == std::u16string_view::npos) Refuse(LineNumber(), u"a root key itself");
     std::size_t Start = RootEnd + 1;
+    std::size_t Depth = 0;
+    bool Classes = false;
+    std::u16string_view First;
     while (true) {
       const std::size_t End = Path.find(u'\\', Start);
       const std::size_t Length = (End == std::u16string_view::npos ? Path.size() : End) - Start;
       if (Length == 0) Refuse(LineNumber(), u"a key path with an empty key name");
       if (Length > kMaxKeyName) Refuse(LineNumber(), u"a key name longer than 255 characters");
+      const std::u16string_view Name = Path.substr(Start, Length);
+      if (++Depth == 1) First = Name;
+      if (Depth == 2) {
+        Classes = SameAsciiName(First, u"Software") && SameAsciiName(Name, u"Classes") &&
+                  !SameAsciiName(Root, u"HKEY_CLASSES_ROOT");
+      }
       if (End == std::u16string_view::npos) break;
       Start = End + 1;
+    }
+    if (Depth > kMaxDepth + (Classes ? 2 : 0)) {
+      Refuse(LineNumber(), u"a key more than 512 levels deep");
     }
     if (Path.find(u'\0') != std::u16string_view::npos) Refuse(LineNumber(), u"a NUL character");
   }

@@ -7,8 +7,11 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
+#include "component/RegChanges.h"
 #include "component/uFileCtrlsRegFile.h"
+#include "component/uFileCtrlsVerbs.h"
 #include "platform/Registry.h"
 #include "platform/Shell.h"
 
@@ -37,26 +40,6 @@ bool HasOnlyAsciiAlnum(const ShortString& Value) {
 WideString DecimalText(int Value) {
   const std::string Digits = std::to_string(Value);
   return WideString(Digits.begin(), Digits.end());
-}
-
-// The file part of an icon location in the registry's own form: a path, optionally in double
-// quotes, optionally followed by "," and a decimal icon index. The value itself when it has
-// neither.
-WideString IconFilePart(const WideString& Value) {
-  std::u16string_view File(Value);
-  const auto Comma = File.rfind(u',');
-  if (Comma != std::u16string_view::npos) {
-    std::u16string_view Index = File.substr(Comma + 1);
-    if (!Index.empty() && Index.front() == u'-') Index.remove_prefix(1);
-    const bool Decimal = !Index.empty() && std::all_of(Index.begin(), Index.end(), [](char16_t C) {
-      return C >= u'0' && C <= u'9';
-    });
-    if (Decimal) File = File.substr(0, Comma);
-  }
-  if (File.size() >= 2 && File.front() == u'"' && File.back() == u'"') {
-    File = File.substr(1, File.size() - 2);
-  }
-  return WideString(File);
 }
 
 // Opens a key for reading only after closing the open one, so that a key that cannot be
@@ -103,10 +86,15 @@ std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
 std::string KnownText(const WideString& Text) {
   return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
 }
-
-// Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
-constexpr char16_t kFileExtsKey[] =
-    u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
+// A verb order as its names, each after its length: two lists meet only when they are equal.
+std::string KnownText(const std::vector<WideString>& Names) {
+  std::string Bytes;
+  for (const WideString& Name : Names) {
+    Bytes += std::to_string(Name.size()) + ':';
+    Bytes += KnownText(Name);
+  }
+  return Bytes;
+}
 
 constexpr char16_t kExtendedValue[] = u"Extended";
 constexpr char16_t kDisabledValue[] = u"LegacyDisable";
@@ -190,27 +178,27 @@ class TKeySave {
   }
 
  private:
-  void Open() {
-    if (FWriter.HasCurrentKey()) return;
-    // A key that cannot be created is not checked here: the write that follows then fails.
-    static_cast<void>(FWriter.OpenKey(FKey, true));
+  // The value as stored, for the record of the change.
+  std::optional<TRegValue> Old(const WideString& Name) {
+    TRegValue Value;
+    if (!FExists || !FReader.ReadRawData(Name, Value.Type, Value.Data)) return std::nullopt;
+    return Value;
   }
+  // Through the operation's changes, which open the writer's key at the first write; a dry
+  // run writes nothing and counts nothing.
   void Write(const WideString& Name, const WideString& Value, bool Expand) {
-    Open();
-    if (Expand) {
-      FWriter.WriteExpandString(Name, Value);
-    } else {
-      FWriter.WriteString(Name, Value);
+    TRegValue New;
+    New.Type =
+        static_cast<std::uint32_t>(Expand ? TRegDataType::ExpandString : TRegDataType::String);
+    for (const char16_t C : Value) {
+      New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
+      New.Data.push_back(static_cast<std::uint8_t>(C >> 8));
     }
-    ++FWrites;
+    New.Data.insert(New.Data.end(), 2, 0);
+    TRegChanges::Current().SetValue(FWriter, FKey, Name, std::move(New), Old(Name), FWrites);
   }
   void Delete(const WideString& Name) {
-    Open();
-    if (!FWriter.DeleteValue(Name)) RaiseRegError(SRegSetDataFailed, Name);
-    ++FWrites;
-  }
-  [[noreturn]] static void RaiseRegError(const char16_t* Format, const WideString& Name) {
-    throw ERegistryException(FormatRegMessage(Format, Name));
+    TRegChanges::Current().DeleteValue(FWriter, FKey, Name, Old(Name), FWrites);
   }
 
   TRegistry& FReader;
@@ -218,34 +206,6 @@ class TKeySave {
   WideString FKey;
   bool FExists = false;
   std::size_t& FWrites;
-};
-
-// Tells the shell at the end of a save that wrote anything, after its accessors are released
-// and its operation committed (declare it before them), also when the save fails after a write.
-// Off Windows the desktop's menus follow (DesktopProjection.h); a projection that fails raises
-// EDesktopProjection then, unless the save is failing already.
-class TShellNotice {
- public:
-  TShellNotice(const std::size_t& AWrites, const ShortString& AExt)
-      : FWrites(AWrites), FBefore(AWrites), FExt(AExt) {}
-  TShellNotice(const TShellNotice&) = delete;
-  TShellNotice& operator=(const TShellNotice&) = delete;
-  ~TShellNotice() noexcept(false) {
-    if (FWrites == FBefore) return;
-    NotifyAssociationsChanged();
-#ifndef _WIN32
-    ProjectDesktopAfterWrite(FExt.ToWide(), std::uncaught_exceptions() > FUncaught);
-#endif
-  }
-
- private:
-  const std::size_t& FWrites;
-  std::size_t FBefore;
-  // The extension as the save began.
-  const ShortString FExt;
-#ifndef _WIN32
-  int FUncaught = std::uncaught_exceptions();
-#endif
 };
 
 // Restores a pointer to what it was, also when the operation fails.
@@ -282,7 +242,10 @@ struct TContextMenu::TKnownValues {
   // The place they belong to: hive, extension key and verbs key, folded.
   WideString Place;
   TKnownText Alias;
-  TKnownText DefaultVerb;
+  // The verb order (the shell key's default value), as a list of names.
+  TKnownText VerbOrder;
+  // Read by an AllVerbs load: a save writes only what a host assigned since.
+  bool AllVerbs = false;
   struct TEntry {
     TKnownText Caption, Icon, Command;
     std::optional<bool> Extended, Disabled;
@@ -304,45 +267,9 @@ struct TContextMenu::TKnownValues {
   }
 };
 
-struct TContextMenu::TLoadedOptions {
-  bool Extended = false;
-  bool Disabled = false;
-  TContextMenuPosition Position = TContextMenuPosition::None;
-  TContextMenuOrigin Origin = TContextMenuOrigin::None;
-};
-
-WideString IconLocationFile(const WideString& ALocation) {
-  return FileExists(ALocation) ? ALocation : IconFilePart(ALocation);
-}
-
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
   return u"." + ExtStr;
-}
-
-TContextMenuItem::TContextMenuItem(TCollection* Collection)
-    : TCollectionItem(Collection), FName(ClassName() + DecimalText(ID())) {}
-
-TContextMenuItem::~TContextMenuItem() = default;
-
-void TContextMenuItem::SetName(const WideString& Value) {
-  if (Value.empty()) throw EInvalidItemName(u"Invalid context menu item name");
-  if (Value.find(u'\\') != WideString::npos) {
-    throw EInvalidItemName(u"Invalid contect menu item name");
-  }
-  FName = Value;
-}
-
-void TContextMenuItem::SetIcon(const WideString& Value) {
-  if (!Value.empty()) {
-    // Found as Windows finds it: variables expanded, a bare name on the search path. The whole
-    // value first, since a file may have a comma or quotes in its name.
-    const WideString Location = ExpandEnvironmentText(Value);
-    if (!FileExistsOnSearchPath(Location) && !FileExistsOnSearchPath(IconFilePart(Location))) {
-      throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
-    }
-  }
-  FIcon = Value;
 }
 
 TContextMenu::TContextMenu(TComponent* AOwner) : TComponent(AOwner) {
@@ -376,6 +303,12 @@ void TContextMenu::SetExt(const ShortString& Value) {
   if (FAutoLoad) LoadFromRegistry();
 }
 
+void TContextMenu::SetShellObject(TContextMenuShellObject Value) {
+  if (Value == FShellObject) return;
+  FShellObject = Value;
+  if (FAutoLoad) LoadFromRegistry();
+}
+
 void TContextMenu::SetAutoLoad(bool Value) {
   FAutoLoad = Value;
   if (FAutoLoad) LoadFromRegistry();
@@ -387,6 +320,7 @@ void TContextMenu::SetAlias(const ShortString& Value) {
     throw EInvalidAlias(u"Invalid extension alias value");
   }
   FAlias = Value;
+  FAliasAssigned = true;
 }
 
 void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& ACaption,
@@ -407,98 +341,13 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
+    Item->FWideCaption = AOptions->WideCaption;
+    Item->FWideCommand = AOptions->WideCommand;
   }
   Item->SetIcon(AIcon);
+  // Nothing of a loaded entry is the host's yet: a save leaves its options as the load read them.
+  if (AOptions) Item->FAssigned = 0;
   if (FCreateItemEvent) FCreateItemEvent(this);
-}
-
-TContextMenuPlace TContextMenu::Place() {
-  TContextMenuPlace Result;
-  WideString Prefix;
-  switch (FScope) {
-    case TContextMenuScope::Classes:
-      Result.RootKey = HKEY_CLASSES_ROOT;
-      break;
-    case TContextMenuScope::User: {
-      Result.RootKey = HKEY_CURRENT_USER;
-      Prefix = kClassesPrefix;
-      // A process without a loaded user profile has no registry of the user to write to.
-      TRegistry Reg(KEY_READ);
-      Reg.SetRootKey(HKEY_CURRENT_USER);
-      if (!Reg.OpenKeyReadOnly(u"")) {
-        throw EInvalidTarget(u"The current user's registry (HKEY_CURRENT_USER) cannot be opened");
-      }
-      break;
-    }
-    case TContextMenuScope::Machine:
-      Result.RootKey = HKEY_LOCAL_MACHINE;
-      Prefix = kClassesPrefix;
-      break;
-  }
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  Result.ExtKey = Prefix + ExtKey;
-  switch (FTarget) {
-    case TContextMenuTarget::Extension:
-      Result.VerbsKey = Result.ExtKey;
-      break;
-    case TContextMenuTarget::Explorer: {
-      const TExplorerKey Key = ExplorerKey();
-      // Such a name would name a key below another one, which Explorer does not read as a
-      // ProgID; which key it then takes is not documented.
-      const auto Unusable = [](const WideString& Name) {
-        return Name.find(u'\\') != WideString::npos;
-      };
-      // In Explorer's order: the user's choice, then the extension's ProgID unless the user's
-      // choice decided.
-      const bool ChoiceDecides = Key.Reason == TExplorerKeyReason::UserChoice;
-      if (Unusable(Key.UserChoice) || (!ChoiceDecides && Unusable(Key.ProgId))) {
-        const WideString& Name = Unusable(Key.UserChoice) ? Key.UserChoice : Key.ProgId;
-        throw EInvalidTarget(u"The ProgID \"" + Name + u"\" of \"" + ExtKey +
-                             u"\" contains a backslash: Explorer reads no key of that name");
-      }
-      // Without a registered ProgID Explorer reads the extension key itself, and so do load
-      // and save: a script that writes where Explorer reads must work for any extension.
-      Result.VerbsKey = Prefix + Key.Key;
-      break;
-    }
-    case TContextMenuTarget::System:
-      if (ExtKey == u"*") {
-        throw EInvalidTarget(u"All files (\"*\") have no key below SystemFileAssociations");
-      }
-      Result.VerbsKey = Prefix + u"SystemFileAssociations\\" + ExtKey;
-      break;
-  }
-  return Result;
-}
-
-TExplorerKey TContextMenu::ExplorerKey() {
-  TExplorerKey Result;
-  const WideString ExtKey = ExtStrToRegKey(FExt.ToWide());
-  Result.Key = ExtKey;
-  TRegistry Reg(KEY_READ);
-  if (ExtKey != u"*") {
-    Reg.SetRootKey(HKEY_CURRENT_USER);
-    if (OpenForReading(Reg, kFileExtsKey + ExtKey + u"\\UserChoice")) {
-      Result.UserChoice = ReadTextIfAny(Reg, u"ProgId").value_or(WideString());
-    }
-  }
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
-  if (OpenForReading(Reg, ExtKey)) {
-    Result.ProgId = ReadTextIfAny(Reg, kDefaultValue).value_or(WideString());
-  }
-  Reg.CloseKey();
-  // Registered: a key of that name exists. A name with a backslash would name another key.
-  const auto Registered = [&Reg](const WideString& ProgId) {
-    return !ProgId.empty() && ProgId.find(u'\\') == WideString::npos && Reg.KeyExists(ProgId);
-  };
-  if (Registered(Result.UserChoice)) {
-    Result.Key = Result.UserChoice;
-    Result.Reason = TExplorerKeyReason::UserChoice;
-  } else if (Registered(Result.ProgId)) {
-    Result.Key = Result.ProgId;
-    Result.Reason = TExplorerKeyReason::ProgId;
-  }
-  return Result;
 }
 
 void TContextMenu::LoadFromRegistry() {
@@ -518,7 +367,10 @@ void TContextMenu::LoadFromRegistry() {
   // against.
   TKnownValues Known;
   Known.Adopt(Where);
-  if (Reg.KeyExists(Where.ExtKey)) {
+  FAliasAssigned = false;
+  Known.AllVerbs = FLoadMode == TContextMenuLoadMode::AllVerbs;
+  // A shell object's default value is no alias.
+  if (Where.ShellObject == TContextMenuShellObject::None && Reg.KeyExists(Where.ExtKey)) {
     OpenForReading(Reg, Where.ExtKey);
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
     if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
@@ -529,18 +381,21 @@ void TContextMenu::LoadFromRegistry() {
   }
 
   const WideString ShellKey = Where.VerbsKey + ContextRegPathShell;
-  FDefaultVerb.clear();
-  Known.DefaultVerb = KnownText(FDefaultVerb);
+  SetVerbOrder({});
+  FOrderSpaces = false;
+  Known.VerbOrder = KnownText(FVerbOrder);
   if (!Reg.KeyExists(ShellKey)) {
     *FKnown = std::move(Known);
     return;
   }
   OpenForReading(Reg, ShellKey);
   if (Reg.ValueExists(kDefaultValue)) {
-    // Another type names no verb: it stays as it is unless a host sets a default verb.
-    const auto Verb = ReadTextIfAny(Reg, kDefaultValue);
-    FDefaultVerb = Verb.value_or(WideString());
-    Known.DefaultVerb = Verb ? TKnownText(KnownText(*Verb)) : std::nullopt;
+    // Another type names no verb: it stays as it is unless a host sets an order.
+    const auto Order = ReadTextIfAny(Reg, kDefaultValue);
+    FVerbOrder = ParseVerbOrder(Order.value_or(WideString()));
+    FDefaultVerb = FVerbOrder.empty() ? WideString() : FVerbOrder.front();
+    FOrderSpaces = Order && VerbOrderUsesSpaces(*Order);
+    Known.VerbOrder = Order ? TKnownText(KnownText(FVerbOrder)) : std::nullopt;
   }
   if (Reg.HasSubKeys()) {
     Reg.GetKeyNames(Names);
@@ -552,13 +407,16 @@ void TContextMenu::LoadFromRegistry() {
     }
     const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
     const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
+    TContextMenuVerbReader Verbs;
+    Verbs.Root = Where.RootKey;
+    if (Where.RootKey != HKEY_CLASSES_ROOT) Verbs.ClassesPrefix = kClassesPrefix;
     const std::size_t Count = Names.size();
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
       const WideString CommandKey = EntryKey + ContextRegPathCommand;
-      if (!Reg.KeyExists(CommandKey)) continue;
+      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
       const WideString FoldedName = WideFoldCase(Name);
@@ -598,6 +456,14 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Extended = Options.Extended;
       Entry.Disabled = Options.Disabled;
       Entry.Position = Options.Position;
+      if (Known.AllVerbs) {
+        std::vector<TContextMenuVerb> SubVerbs;
+        TContextMenuVerb Verb = Verbs.Read(Reg, EntryKey, Name, &SubVerbs);
+        AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
+        continue;
+      }
+      Options.WideCaption = CaptionRead.value_or(WideString());
+      Options.WideCommand = CommandRead.value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
@@ -606,11 +472,13 @@ void TContextMenu::LoadFromRegistry() {
 }
 
 void TContextMenu::SaveToRegistry() {
-  const TShellNotice Notice(FWrites, FExt);
+  const TShellNotice Notice(FWrites, FExt, FShellObject);
   // The save and what its OnCreateEntry handlers write commit whole, when it returns.
   const TRegistryOperation Operation;
-  // Before the first write: a save whose backup fails writes nothing.
-  if (!FBackupFolder.empty()) static_cast<void>(WriteRegFileBackup(*this));
+  // Before the first write: a save whose backup fails writes nothing. A dry run only records.
+  const TRegChanges Changes(FDryRun, FChanges);
+  const TDryRunKeep<TKnownValues> Known(*FKnown, FDryRun);
+  if (!FBackupFolder.empty() && !FDryRun) static_cast<void>(WriteRegFileBackup(*this));
   const TContextMenuPlace Where = Place();
   const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Where);
   TRegistry Reg;
@@ -626,7 +494,11 @@ void TContextMenu::SaveToRegistry() {
     // In one part of the classes an empty alias where that part has none would hide the other
     // part's ProgID in the merged view: it is written only over a value of its own.
     const bool InPart = FScope != TContextMenuScope::Classes;
-    if (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists) {
+    // After an AllVerbs load only an alias the host set is written.
+    const bool Unedited = FKnown->AllVerbs && !FAliasAssigned;
+    // A shell object's default value is no alias: never written.
+    const bool Object = Where.ShellObject != TContextMenuShellObject::None;
+    if (!Object && !Unedited && (!InPart || !FAlias.IsEmpty() || Ext.Read(kDefaultValue).Exists)) {
       Ext.Text(kDefaultValue, FKnown->Alias, KnownText(FAlias),
                [this](const WideString& Text) { return ShortString(Text) == FAlias; },
                FAlias.ToWide());
@@ -634,11 +506,14 @@ void TContextMenu::SaveToRegistry() {
   }
   {
     TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
-    const std::string Verb = KnownText(FDefaultVerb);
-    // Written only when changed from what the load read, or set by a host that never loaded.
-    if (FKnown->DefaultVerb ? *FKnown->DefaultVerb != Verb : !FDefaultVerb.empty()) {
-      Shell.Text(kDefaultValue, FKnown->DefaultVerb, Verb,
-                 [this](const WideString& Text) { return Text == FDefaultVerb; }, FDefaultVerb);
+    const std::string Order = KnownText(FVerbOrder);
+    // Written only when changed from what the load read, or set by a host that never loaded;
+    // a stored list of the same names, in whatever form, stays.
+    if (FKnown->VerbOrder ? *FKnown->VerbOrder != Order : !FVerbOrder.empty()) {
+      Shell.Text(
+          kDefaultValue, FKnown->VerbOrder, Order,
+          [this](const WideString& Text) { return ParseVerbOrder(Text) == FVerbOrder; },
+          JoinVerbOrder(FVerbOrder, FOrderSpaces));
     }
   }
 
@@ -664,7 +539,7 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     // Called outside a save: a place, a reader and a notice of its own.
     const TContextMenuPlace Own = Place();
     const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
-    const TShellNotice Notice(FWrites, FExt);
+    const TShellNotice Notice(FWrites, FExt, FShellObject);
     TRegistry Stored(KEY_READ);
     Stored.SetRootKey(Own.RootKey);
     const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);
@@ -672,34 +547,64 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     return;
   }
   const TContextMenuPlace& Where = *FSavePlace;
-  // The entry's options, copied: the entry itself may go in a handler of OnCreateEntry.
-  const bool Extended = FSavedOptions && FSavedOptions->Extended();
-  const bool Disabled = FSavedOptions && FSavedOptions->Disabled();
-  const TContextMenuPosition Position =
-      FSavedOptions ? FSavedOptions->Position() : TContextMenuPosition::None;
-
   FKnown->Adopt(Where);
+  // The entry of this pass, for what the arguments do not carry; a call from a handler of
+  // OnCreateEntry has none. Its fields are copied: the entry itself may go in that handler.
+  const TContextMenuItem* const Saved = std::exchange(FSavedOptions, nullptr);
+  using F = TContextMenuItem::TField;
+  const auto Set = [Saved](F Field) { return Saved && Saved->Assigned(Field); };
+  // A verb an AllVerbs load read gets only the fields a host assigned since.
+  const bool OnlyAssigned = Saved && Saved->FLoadedVerb && FKnown->AllVerbs;
+  const bool WriteCaption = !OnlyAssigned || Set(F::fCaption);
+  const bool WriteIcon = !OnlyAssigned || Set(F::fIcon);
+  const bool WriteCommand = !OnlyAssigned || Set(F::fCommand);
+  // Text a host set as wide text is stored exactly so.
+  const std::optional<WideString> WideCaption =
+      Set(F::fWideCaption) ? std::optional(Saved->WideCaption()) : std::nullopt;
+  const std::optional<WideString> WideCommand =
+      Set(F::fWideCommand) ? std::optional(Saved->WideCommand()) : std::nullopt;
+  // Options only as a host set them: what a load read stays as it is, and an entry made anew
+  // under a loaded name leaves the stored ones alone.
+  const bool SetExtended = Set(F::fExtended), SetDisabled = Set(F::fDisabled);
+  const bool SetPosition = Set(F::fPosition);
+  const bool Extended = SetExtended && Saved->Extended();
+  const bool Disabled = SetDisabled && Saved->Disabled();
+  const TContextMenuPosition Position =
+      SetPosition ? Saved->Position() : TContextMenuPosition::None;
+
   TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
   const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  const auto Exactly = [](const WideString& Value) {
+    return [&Value](const WideString& Text) { return Text == Value; };
+  };
   bool EntryStored = false;
   {
     TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
     EntryStored = Entry.Exists();
-    Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
-               [&](const WideString& Text) { return ShortString(Text) == ACaption; },
-               ACaption.ToWide());
-    Entry.Text(kIconValue, Known.Icon, KnownText(AIcon),
-               [&](const WideString& Text) { return Text == AIcon; }, AIcon);
-    Entry.Flag(kExtendedValue, Known.Extended, Extended);
-    Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
-    Entry.Position(Known.Position, Position);
+    if (WideCaption) {
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),
+                 *WideCaption);
+    } else if (WriteCaption) {
+      Entry.Text(kDefaultValue, Known.Caption, KnownText(ACaption),
+                 [&](const WideString& Text) { return ShortString(Text) == ACaption; },
+                 ACaption.ToWide());
+    }
+    if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
+    if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
+    if (SetDisabled) Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    if (SetPosition) Entry.Position(Known.Position, Position);
   }
-  {
+  if (WriteCommand || WideCommand) {
     TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
                         FWrites);
-    CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
-                    [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
-                    ACommand.ToWide());
+    if (WideCommand) {
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(*WideCommand),
+                      Exactly(*WideCommand), *WideCommand);
+    } else {
+      CommandKey.Text(kDefaultValue, Known.Command, KnownText(ACommand),
+                      [&](const WideString& Text) { return AnsiString(Text) == ACommand; },
+                      ACommand.ToWide());
+    }
   }
 
   if (FCreateEntryEvent) FCreateEntryEvent(this);

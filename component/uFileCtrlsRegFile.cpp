@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "component/RegChanges.h"
 #include "component/RegFile.h"
 #include "component/uFileCtrls.h"
 #include "component/uFileCtrlsRegFile.h"
@@ -11,36 +12,6 @@
 #include "platform/Registry.h"
 
 namespace {
-
-// Key is Base or lies below it, compared as the registry compares names.
-bool Inside(std::u16string_view Key, std::u16string_view Base) {
-  const WideString K = WideFoldCase(Key);
-  const WideString B = WideFoldCase(Base);
-  return K == B || (K.size() > B.size() && K.compare(0, B.size(), B) == 0 && K[B.size()] == u'\\');
-}
-
-WideString RootKeyName(TRootKey Root) {
-  switch (Root) {
-    case HKEY_CLASSES_ROOT:
-      return u"HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER:
-      return u"HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE:
-      return u"HKEY_LOCAL_MACHINE";
-    default:
-      return u"HKEY_USERS";
-  }
-}
-
-// The keys an export writes, below the root: the extension key, and the verbs' shell key when
-// the verbs live in another key (a ProgID, SystemFileAssociations). An import may write
-// nowhere else.
-std::vector<WideString> OwnKeys(const TContextMenuPlace& Where) {
-  std::vector<WideString> Keys{Where.ExtKey};
-  const WideString Shell = Where.VerbsKey + ContextRegPathShell;
-  if (!Inside(Shell, Where.ExtKey)) Keys.push_back(Shell);
-  return Keys;
-}
 
 [[noreturn]] void RaiseKeyError(const char16_t* What, const WideString& Path) {
   throw ERegistryException(WideString(What) + u" \"" + Path + u"\"");
@@ -61,7 +32,9 @@ void ExportKey(TRegistry& Reg, const WideString& RootName, const WideString& Key
   TRegFileKey Section;
   Section.Path = RootName + u"\\" + Key;
   CheckWritableName(Section.Path, Key);
-  if (!Reg.OpenKeyReadOnly(Key)) RaiseKeyError(u"Cannot read the key", Section.Path);
+  // With the right to list both, never a weaker one: a key that could be read but not listed
+  // would make a backup that silently lacks its subkeys.
+  if (!Reg.OpenKey(Key, false)) RaiseKeyError(u"Cannot read the key", Section.Path);
   TStringList Names;
   Reg.GetValueNames(Names);
   for (const WideString& Name : Names) {
@@ -74,6 +47,8 @@ void ExportKey(TRegistry& Reg, const WideString& RootName, const WideString& Key
     Section.Values.push_back(std::move(Value));
   }
   Reg.GetKeyNames(Names);
+  // A listing that failed reads as empty: the key's own count tells.
+  if (Names.empty() && Reg.HasSubKeys()) RaiseKeyError(u"Cannot list the subkeys of", Section.Path);
   Reg.CloseKey();
   Out.push_back(std::move(Section));
   for (const WideString& Sub : Names) ExportKey(Reg, RootName, Key + u"\\" + Sub, Out);
@@ -108,15 +83,51 @@ WideString JoinPath(const WideString& Folder, const WideString& Name) {
 
 }  // namespace
 
+WideString RegFileBackupStem(const TContextMenu& AMenu) {
+  switch (AMenu.ShellObject()) {
+    case TContextMenuShellObject::None:
+      break;
+    case TContextMenuShellObject::Directory:
+      return u"directory";
+    case TContextMenuShellObject::DirectoryBackground:
+      return u"directory-background";
+    case TContextMenuShellObject::Drive:
+      return u"drive";
+    case TContextMenuShellObject::Folder:
+      return u"folder";
+    case TContextMenuShellObject::AllFilesystemObjects:
+      return u"all-filesystem-objects";
+    case TContextMenuShellObject::DesktopBackground:
+      return u"desktop-background";
+  }
+  return AMenu.Ext().Bytes() == "*" ? WideString(u"all-files") : AMenu.Ext().ToWide();
+}
+
+bool InsideKey(std::u16string_view AKey, std::u16string_view ABase) {
+  const WideString K = WideFoldCase(AKey);
+  const WideString B = WideFoldCase(ABase);
+  return K == B || (K.size() > B.size() && K.compare(0, B.size(), B) == 0 && K[B.size()] == u'\\');
+}
+
+std::vector<WideString> RegFileOwnKeys(const TContextMenuPlace& AWhere) {
+  const WideString Shell = AWhere.VerbsKey + ContextRegPathShell;
+  // A place's key holds more than its verbs (Directory holds Directory\Background's): only its
+  // shell key is the component's.
+  if (AWhere.ShellObject != TContextMenuShellObject::None) return {Shell};
+  std::vector<WideString> Keys{AWhere.ExtKey};
+  if (!InsideKey(Shell, AWhere.ExtKey)) Keys.push_back(Shell);
+  return Keys;
+}
+
 std::string TContextMenu::ExportToBytes() {
   const TContextMenuPlace Where = Place();
-  const WideString RootName = RootKeyName(Where.RootKey);
+  const WideString RootName = RegRootName(Where.RootKey);
   std::vector<TRegFileKey> Keys;
   {
     TRegistry Reg(KEY_READ);
     Reg.SetRootKey(Where.RootKey);
     // A key that does not exist is left out: there is nothing of it to restore.
-    for (const WideString& Key : OwnKeys(Where)) {
+    for (const WideString& Key : RegFileOwnKeys(Where)) {
       if (Reg.KeyExists(Key)) ExportKey(Reg, RootName, Key, Keys);
     }
   }
@@ -125,82 +136,27 @@ std::string TContextMenu::ExportToBytes() {
 
 void TContextMenu::ExportToFile(const WideString& AFileName) {
   const std::string Bytes = ExportToBytes();
-  if (WriteWholeFile(AFileName, Bytes, false) != TFileWriteResult::Written) {
+  // The old file stays as it was until the new one is complete.
+  TStagedFile File(AFileName, Bytes, false);
+  if (!File.Written() || !File.Replace(AFileName)) {
     throw ERegFileError(u"Cannot write the file \"" + AFileName + u"\"");
   }
 }
 
-void TContextMenu::ImportFromBytes(std::string_view ABytes) {
-  const std::vector<TRegFileKey> Keys = ParseRegFile(ABytes);
-  const TContextMenuPlace Where = Place();
-  const WideString RootName = RootKeyName(Where.RootKey);
-  const std::vector<WideString> Own = OwnKeys(Where);
-
-  // Every key is checked before the first write: a file is applied whole or not at all.
-  std::vector<WideString> Paths;
-  Paths.reserve(Keys.size());
-  for (const TRegFileKey& Key : Keys) {
-    // The parser took only paths of a root key and at least one key below it.
-    const std::size_t Slash = Key.Path.find(u'\\');
-    const std::u16string_view Root = std::u16string_view(Key.Path).substr(0, Slash);
-    WideString Path = Key.Path.substr(Slash + 1);
-    bool Allowed = WideFoldCase(Root) == WideFoldCase(RootName);
-    if (Allowed) {
-      Allowed = false;
-      for (const WideString& Base : Own) Allowed = Allowed || Inside(Path, Base);
-    }
-    if (!Allowed) {
-      throw EInvalidRegFile(RegFileLineMessage(
-          Key.Line, u"the key \"" + Key.Path + u"\" is not one of the keys of \"" + RootName +
-                        u"\\" + Where.ExtKey + u"\""));
-    }
-    Paths.push_back(std::move(Path));
-  }
-
-  // Reads too: whether a value or key to delete is there at all.
-  TRegistry Reg(KEY_READ | KEY_WRITE);
-  Reg.SetRootKey(Where.RootKey);
-  for (std::size_t I = 0; I < Keys.size(); ++I) {
-    const TRegFileKey& Key = Keys[I];
-    Reg.CloseKey();
-    if (Key.Delete) {
-      if (Reg.KeyExists(Paths[I]) && !Reg.DeleteKey(Paths[I])) {
-        RaiseKeyError(u"Cannot delete the key", Key.Path);
-      }
-      continue;
-    }
-    if (!Reg.OpenKey(Paths[I], true)) RaiseKeyError(u"Cannot create the key", Key.Path);
-    for (const TRegFileValue& Value : Key.Values) {
-      if (!Value.Delete) {
-        Reg.WriteRawData(Value.Name, Value.Type, Value.Data.data(), Value.Data.size());
-      } else if (Reg.ValueExists(Value.Name) && !Reg.DeleteValue(Value.Name)) {
-        throw ERegistryException(FormatRegMessage(SRegSetDataFailed, Value.Name));
-      }
-    }
-  }
-  Reg.CloseKey();
-}
-
-void TContextMenu::ImportFromFile(const WideString& AFileName) {
-  std::string Bytes;
-  if (!ReadWholeFile(AFileName, Bytes)) {
-    throw ERegFileError(u"Cannot read the file \"" + AFileName + u"\"");
-  }
-  ImportFromBytes(Bytes);
-}
-
 WideString WriteRegFileBackup(TContextMenu& AMenu) {
   const std::string Bytes = AMenu.ExportToBytes();
-  const WideString Stem =
-      AMenu.Ext().Bytes() == "*" ? WideString(u"all-files") : AMenu.Ext().ToWide();
+  const WideString Stem = RegFileBackupStem(AMenu);
   const WideString Base = JoinPath(AMenu.BackupFolder(), Stem + u"-" + LocalTimeStamp());
-  // Never over another file: a backup of the same second gets the next free counter.
+  // Written once under a temporary name, then given the first free name: never over another
+  // file, and never seen half written. A backup of the same second gets the next counter.
+  TStagedFile Staged(Base + u".reg", Bytes, true);
+  if (!Staged.Written()) throw ERegFileError(u"Cannot write the backup file \"" + Base + u".reg\"");
   constexpr long kMaxCounter = 1000;
   for (long Counter = 1;; ++Counter) {
     WideString File = Base;
     if (Counter > 1) File += u'-' + DecimalText(Counter);
     File += u".reg";
-    const TFileWriteResult Result = WriteWholeFile(File, Bytes, true);
+    const TFileWriteResult Result = Staged.PlaceNew(File);
     if (Result == TFileWriteResult::Written) return File;
     if (Result == TFileWriteResult::Failed || Counter == kMaxCounter) {
       throw ERegFileError(u"Cannot write the backup file \"" + File + u"\"");

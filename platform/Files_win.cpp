@@ -61,3 +61,61 @@ TFileWriteResult WriteWholeFile(const WideString& FileName, std::string_view Byt
   if (!Ok && ANew) DeleteFileW(Name.c_str());
   return Ok ? TFileWriteResult::Written : TFileWriteResult::Failed;
 }
+
+TStagedFile::TStagedFile(const WideString& ANear, std::string_view Bytes, bool /*APrivate*/) {
+  // A new file takes the folder's permissions, which on Windows already keep a user's files
+  // from other users.
+  if (!UsableName(ANear)) return;
+  static LONG Counter = 0;
+  for (int Try = 0; Try < 100; ++Try) {
+    const std::wstring Temp = ToWin(ANear) + L".~" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                              std::to_wstring(InterlockedIncrement(&Counter)) + L".tmp";
+    const HANDLE File = CreateFileW(Temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (File == INVALID_HANDLE_VALUE) {
+      const DWORD Error = GetLastError();
+      if (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS) continue;
+      return;
+    }
+    bool Ok = true;
+    while (Ok && !Bytes.empty()) {
+      DWORD Done = 0;
+      const auto Chunk = static_cast<DWORD>(Bytes.size() < 0x100000 ? Bytes.size() : 0x100000);
+      Ok = WriteFile(File, Bytes.data(), Chunk, &Done, nullptr) != 0 && Done > 0;
+      Bytes.remove_prefix(Done);
+    }
+    if (Ok) Ok = FlushFileBuffers(File) != 0;
+    if (CloseHandle(File) == 0) Ok = false;
+    if (!Ok) {
+      DeleteFileW(Temp.c_str());
+      return;
+    }
+    FTemp.assign(Temp.begin(), Temp.end());
+    return;
+  }
+}
+
+TStagedFile::~TStagedFile() {
+  if (!FTemp.empty()) DeleteFileW(ToWin(FTemp).c_str());
+}
+
+TFileWriteResult TStagedFile::PlaceNew(const WideString& FileName) {
+  if (FTemp.empty() || !UsableName(FileName)) return TFileWriteResult::Failed;
+  if (MoveFileExW(ToWin(FTemp).c_str(), ToWin(FileName).c_str(), MOVEFILE_WRITE_THROUGH) == 0) {
+    const DWORD Error = GetLastError();
+    const bool Exists = Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS;
+    return Exists ? TFileWriteResult::Exists : TFileWriteResult::Failed;
+  }
+  FTemp.clear();
+  return TFileWriteResult::Written;
+}
+
+bool TStagedFile::Replace(const WideString& FileName) {
+  if (FTemp.empty() || !UsableName(FileName)) return false;
+  if (MoveFileExW(ToWin(FTemp).c_str(), ToWin(FileName).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) == 0) {
+    return false;
+  }
+  FTemp.clear();
+  return true;
+}

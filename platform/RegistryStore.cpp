@@ -2,6 +2,7 @@
 // one SQLite database, with the real registry's names, order, rights and limits.
 #include "platform/RegistryStore.h"
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -606,10 +607,59 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   return kSuccess;
 }
 
+std::atomic<bool> CreateMissing{true};
+
+// A store that is not there, for a program that only reads: no key below the hives, no value,
+// and every write refused.
+class MissingStoreBackend final : public Backend {
+ public:
+  Status OpenKey(std::uint32_t, std::u16string_view Path, std::uint32_t,
+                 std::unique_ptr<KeyHandle>& Result) override {
+    if (!UpToNul(Path).empty()) return kFileNotFound;
+    Result = std::make_unique<KeyHandle>();
+    return kSuccess;
+  }
+  Status CreateKey(std::uint32_t, std::u16string_view, std::uint32_t,
+                   std::unique_ptr<KeyHandle>&) override {
+    return kAccessDenied;
+  }
+  Status QueryInfoKey(KeyHandle&, std::uint32_t& SubKeys, std::uint32_t& Values) override {
+    SubKeys = Values = 0;
+    return kSuccess;
+  }
+  Status EnumKeys(KeyHandle&, std::vector<WideString>& Names) override {
+    Names.clear();
+    return kSuccess;
+  }
+  Status EnumValues(KeyHandle&, std::vector<WideString>& Names) override {
+    Names.clear();
+    return kSuccess;
+  }
+  Status QueryValue(KeyHandle&, std::u16string_view, std::uint32_t&,
+                    std::vector<std::uint8_t>&) override {
+    return kFileNotFound;
+  }
+  Status SetValue(KeyHandle&, std::u16string_view, std::uint32_t, const std::uint8_t*,
+                  std::size_t) override {
+    return kAccessDenied;
+  }
+  Status DeleteValue(KeyHandle&, std::u16string_view) override { return kAccessDenied; }
+  Status DeleteKeyTree(std::uint32_t, std::u16string_view) override { return kAccessDenied; }
+  void Release() override {}
+};
+
 }  // namespace
+
+void SetCreateMissingStore(bool AValue) noexcept { CreateMissing = AValue; }
 
 // The store's classes root is the merged view that Windows gives.
 std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path) {
+  std::error_code Ignored;
+  // A link counts as there: the store refuses one that leads nowhere.
+  if (!CreateMissing && !Path.empty() &&
+      !std::filesystem::exists(std::filesystem::symlink_status(Path, Ignored))) {
+    return CreateMergedBackend(std::make_unique<MissingStoreBackend>());
+  }
   return CreateMergedBackend(std::make_unique<StoreBackend>(Path));
 }
 

@@ -30,4 +30,9 @@ namespace quorvane::registry {
 // read-only store.
 [[nodiscard]] std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path);
 
+// Whether a backend made while its store file is missing makes it (the default). Off, for a
+// program that only reads: such a backend reads an empty registry, refuses every write (access
+// denied) and creates neither the file nor its folder. For the backends made from then on.
+void SetCreateMissingStore(bool AValue) noexcept;
+
 }  // namespace quorvane::registry

@@ -1,9 +1,11 @@
 #include "platform/Shell.h"
 
 #include <utility>
+#include <vector>
 
 #ifdef _WIN32
 #include <shlobj.h>
+#include <shlwapi.h>
 #include <windows.h>
 #endif
 
@@ -31,4 +33,21 @@ void NotifyAssociationsChanged() noexcept {
 
 TShellNotifyObserver SetShellNotifyObserver(TShellNotifyObserver AObserver) {
   return std::exchange(Observer(), std::move(AObserver));
+}
+
+std::optional<WideString> LoadIndirectString(const WideString& ASource) {
+#ifdef _WIN32
+  // Resource strings are short; the documented buffer of a verb's caption is far below this.
+  std::vector<wchar_t> Buffer(4096);
+  const std::wstring Source(ASource.begin(), ASource.end());
+  if (FAILED(SHLoadIndirectString(Source.c_str(), Buffer.data(), static_cast<UINT>(Buffer.size()),
+                                  nullptr))) {
+    return std::nullopt;
+  }
+  const std::wstring Text(Buffer.data());
+  return WideString(Text.begin(), Text.end());
+#else
+  static_cast<void>(ASource);
+  return std::nullopt;
+#endif
 }

@@ -4,6 +4,7 @@
 
 #include "component/uFileCtrls.h"
 #include "platform/Registry.h"
+#include "tests/support/RegistrySnapshot.h"
 
 void PrintTo(const TListRow& ARow, std::ostream* AOut) {
   *AOut << "{" << WideToUtf8(ARow.Name) << " | " << WideToUtf8(ARow.Caption) << " | "
@@ -60,6 +61,44 @@ void PlantUnreadableEntry(const WideString& AName, const WideString& AExt) {
   Reg.WriteString(u"", u"runner");
   ASSERT_TRUE(Reg.OpenKey(EntryKey(AName, AExt), false));
   Reg.WriteInteger(u"", 7);
+}
+
+void SeedWithOptions(const WideString& AExt) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(Reg.OpenKey(u"." + AExt, true));
+  Reg.WriteString(u"", u"");
+  for (const WideString Name : {u"build", u"edit", u"view"}) {
+    ASSERT_TRUE(Reg.OpenKey(EntryKey(Name, AExt) + u"\\command", true));
+    Reg.WriteString(u"", Name + u".exe \"%1\"");
+    ASSERT_TRUE(Reg.OpenKey(EntryKey(Name, AExt), false));
+    Reg.WriteString(u"", u"&" + Name);
+    Reg.WriteString(u"icon", u"");
+    if (Name == u"build") {
+      Reg.WriteString(u"Extended", u"");
+      Reg.WriteInteger(u"Position", 1);
+    } else if (Name == u"edit") {
+      Reg.WriteInteger(u"LegacyDisable", 0);
+      Reg.WriteString(u"Position", u"top");
+    } else {
+      Reg.WriteString(u"Position", u"Bottom");
+      Reg.WriteString(u"Extended", u"");
+    }
+  }
+}
+
+std::vector<std::string> StoredBytes(const WideString& AExt) {
+  return RegistrySnapshot(u"." + AExt);
+}
+
+std::vector<std::string> OptionLines(const std::vector<std::string>& ALines) {
+  std::vector<std::string> Options;
+  for (const std::string& Line : ALines) {
+    for (const char* Name : {" | Extended | ", " | LegacyDisable | ", " | Position | "}) {
+      if (Line.find(Name) != std::string::npos) Options.push_back(Line);
+    }
+  }
+  return Options;
 }
 
 }  // namespace quorvane::test

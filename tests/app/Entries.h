@@ -4,6 +4,7 @@
 // platform's registry header and <windows.h> do not mix.
 
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/FormLogic.h"
@@ -27,5 +28,14 @@ WideString StoredCaption(const WideString& AName, const WideString& AExt = u"pas
 // An entry key with a command key whose caption is a number: loading it fails with the
 // registry's message.
 void PlantUnreadableEntry(const WideString& AName, const WideString& AExt = u"pas");
+
+// Three entries, build, edit and view, with every value a save writes and each of the options
+// Extended, LegacyDisable and Position in another form (an empty text, a number, small
+// letters), planted past the component.
+void SeedWithOptions(const WideString& AExt = u"pas");
+// The extension key and everything below it, as registry snapshot lines.
+std::vector<std::string> StoredBytes(const WideString& AExt = u"pas");
+// Of such lines, those of the options Extended, LegacyDisable and Position.
+std::vector<std::string> OptionLines(const std::vector<std::string>& ALines);
 
 }  // namespace quorvane::test

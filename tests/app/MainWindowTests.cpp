@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "app/qt/uMain.h"
@@ -380,6 +381,30 @@ TEST_F(MainWindowTest, WindowIsCentredByItsFrame) {
   const QPoint Centre = Form.screen()->geometry().center();
   EXPECT_EQ(Frame.center(), Centre);
   EXPECT_EQ(Client.size(), QSize(449, 259));
+}
+
+// Apply makes the entries anew from the rows, which show no option: every option stays as
+// stored, unedited and edited.
+TEST_F(MainWindowTest, ApplyLeavesEveryVerbsOptionsAsStored) {
+  quorvane::test::SeedWithOptions();
+  const std::vector<std::string> Before = quorvane::test::StoredBytes();
+  ASSERT_EQ(quorvane::test::OptionLines(Before).size(), 6u);
+  TfmMain Form;
+  ASSERT_EQ(Rows(Form).size(), 3u);
+  Select(Form, 0);
+  ASSERT_TRUE(Form.btApply->isEnabled());
+  Form.btApply->click();
+  EXPECT_EQ(quorvane::test::StoredBytes(), Before) << "an unedited Apply";
+
+  Select(Form, 1);
+  Dialogs.Script(u"Changed");
+  Form.miEditCaption->trigger();
+  Form.btApply->click();
+  EXPECT_FALSE(Form.btApply->isEnabled());
+  EXPECT_EQ(quorvane::test::StoredCaption(u"edit"), u"Changed");
+  EXPECT_EQ(quorvane::test::OptionLines(quorvane::test::StoredBytes()),
+            quorvane::test::OptionLines(Before));
+  EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
 TEST_F(MainWindowTest, CloseClosesTheWindow) {

@@ -16,155 +16,10 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
-#include "platform/Registry.h"
-#include "tests/cli/ToolRunner.h"
-#include "tests/support/TestRegistry.h"
+#include "tests/cli/CliFixture.h"
 
 namespace quorvane::test {
 namespace {
-
-std::string U8(std::u16string_view Text) { return WideToUtf8(Text); }
-
-// The program built next to this test; under Wine its host path through drive Z:.
-std::string ToolPath() {
-  std::string Path = QUORVANE_SHELLVERBS_PATH;
-#ifdef _WIN32
-  if (!Path.empty() && Path.front() == '/') Path = "Z:" + Path;
-  for (char& C : Path) {
-    if (C == '/') C = '\\';
-  }
-#endif
-  return Path;
-}
-
-TRunResult Tool(const std::vector<std::string>& Args, const std::string& Input = {}) {
-  return RunProgram(ToolPath(), Args, Input);
-}
-
-constexpr char16_t kUserClasses[] = u"Software\\Classes\\";
-
-void PutString(TRootKey Root, const WideString& Key, const WideString& Name,
-               const WideString& Value) {
-  TRegistry Reg;
-  Reg.SetRootKey(Root);
-  ASSERT_TRUE(Reg.OpenKey(Key, true));
-  Reg.WriteString(Name, Value);
-}
-
-std::optional<WideString> GetString(TRootKey Root, const WideString& Key, const WideString& Name) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  if (!Reg.OpenKeyReadOnly(Key) || !Reg.ValueExists(Name)) return std::nullopt;
-  return Reg.ReadString(Name);
-}
-
-bool HasValue(TRootKey Root, const WideString& Key, const WideString& Name) {
-  return GetString(Root, Key, Name).has_value();
-}
-
-bool HasKey(TRootKey Root, const WideString& Key) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  return Reg.KeyExists(Key);
-}
-
-// Every key and value below Key, one line each (path, value name, type, data in hex), in the
-// registry's enumeration order; empty when the key is missing.
-void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  Reg.CloseKey();
-  if (!Reg.OpenKeyReadOnly(Key)) return;
-  Lines.push_back(U8(Key));
-  TStringList Values, Keys;
-  Reg.GetValueNames(Values);
-  Reg.GetKeyNames(Keys);
-  for (const auto& Name : Values) {
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-    Reg.ReadRawData(Name, Type, Data);
-    std::string Line = U8(Key) + "|" + U8(Name) + "|" + std::to_string(Type) + "|";
-    for (const auto Byte : Data) {
-      Line += Hex[Byte >> 4];
-      Line += Hex[Byte & 0xF];
-    }
-    Lines.push_back(Line);
-  }
-  for (const auto& Name : Keys) SnapshotInto(Reg, Key + u"\\" + Name, Lines);
-}
-
-std::vector<std::string> Snapshot(TRootKey Root, const WideString& Key) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  std::vector<std::string> Lines;
-  SnapshotInto(Reg, Key, Lines);
-  return Lines;
-}
-
-// The text a window shows for the exception a call raises.
-template <class TCall>
-std::string MessageOf(TCall Call) {
-  try {
-    Call();
-  } catch (const Exception& E) {
-    return U8(ErrorBoxText(E.Message()));
-  }
-  return "(no exception)";
-}
-
-class ShellVerbsTest : public ::testing::Test {
- protected:
-  ~ShellVerbsTest() override {
-#ifdef _WIN32
-    // The user's part of the classes root is not the test registry's to clean.
-    try {
-      TRegistry Reg;
-      for (const TRootKey Root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-        Reg.SetRootKey(Root);
-        for (const auto& Key : FCreated) Reg.DeleteKey(Key);
-      }
-    } catch (...) {
-      // Best effort: the names are unique to the test.
-    }
-#endif
-  }
-
-  // A verb with its command key, in the user's classes of the extension.
-  void PlantVerb(const WideString& Name, const WideString& Caption, const WideString& Command) {
-    PutString(HKEY_CURRENT_USER, UserShell + u"\\" + Name, u"", Caption);
-    PutString(HKEY_CURRENT_USER, UserShell + u"\\" + Name + u"\\command", u"", Command);
-  }
-
-  nlohmann::json ListJson(const std::vector<std::string>& Extra = {"--scope", "user"}) {
-    std::vector<std::string> Args{"list", ExtArg, "--json"};
-    Args.insert(Args.end(), Extra.begin(), Extra.end());
-    const TRunResult Run = Tool(Args);
-    EXPECT_EQ(Run.Code, 0) << Run.Err;
-    return nlohmann::json::parse(Run.Out);
-  }
-
-  static const nlohmann::json* FindVerb(const nlohmann::json& List, const std::string& Name) {
-    for (const auto& Verb : List.at("verbs")) {
-      if (Verb.at("name") == Name) return &Verb;
-    }
-    return nullptr;
-  }
-
-  WideString Unique(const WideString& Stem) {
-    WideString Name = Registry.UniqueName(Stem);
-    FCreated.push_back(kUserClasses + Name);
-    FCreated.push_back(kUserClasses + (u"." + Name));
-    FCreated.push_back(kUserClasses + (u"SystemFileAssociations\\." + Name));
-    return Name;
-  }
-
-  TestRegistry Registry;
-  std::vector<WideString> FCreated;
-  WideString Ext = Unique(u"qv");
-  std::string ExtArg = U8(Ext);
-  WideString UserExt = kUserClasses + (u"." + Ext);
-  WideString UserShell = UserExt + u"\\shell";
-};
 
 TEST_F(ShellVerbsTest, SetAddsAVerbThatListShows) {
   const TRunResult Set = Tool({"set", "." + ExtArg, "open", "--caption", "Open with Editor",
@@ -314,9 +169,9 @@ TEST_F(ShellVerbsTest, WhereNamesTheProgIdAndSetWritesThere) {
   ASSERT_EQ(Json.at("places").size(), 9u);
   std::optional<std::string> UserExplorer, MachineSystem;
   for (const auto& Place : Json.at("places")) {
-    if (Place.at("scope") == "user" && Place.at("target") == "explorer") {
-      UserExplorer = Place.at("key");
-    }
+    const bool WritersUse = Place.at("scope") == "user" && Place.at("target") == "explorer";
+    EXPECT_EQ(Place.at("default"), WritersUse) << Place.dump();
+    if (WritersUse) UserExplorer = Place.at("key");
     if (Place.at("scope") == "machine" && Place.at("target") == "system") {
       MachineSystem = Place.at("key");
     }
@@ -328,10 +183,18 @@ TEST_F(ShellVerbsTest, WhereNamesTheProgIdAndSetWritesThere) {
   const TRunResult Text = Tool({"where", ExtArg, "--scope", "user", "--target", "explorer"});
   ASSERT_EQ(Text.Code, 0) << Text.Err;
   EXPECT_NE(Text.Out.find("  user explorer: HKEY_CURRENT_USER\\Software\\Classes\\" + U8(ProgId) +
-                          "\\shell\n"),
+                          "\\shell  (default)\n"),
             std::string::npos)
       << Text.Out;
   EXPECT_EQ(Text.Out.find("machine"), std::string::npos) << Text.Out;
+  EXPECT_NE(Text.Out.find("\"Show more options\""), std::string::npos) << Text.Out;
+  // The default is marked once, on the place the commands that write use.
+  const TRunResult All = Tool({"where", ExtArg});
+  ASSERT_EQ(All.Code, 0) << All.Err;
+  const auto Marked = All.Out.find("(default)");
+  ASSERT_NE(Marked, std::string::npos) << All.Out;
+  EXPECT_EQ(All.Out.find("(default)", Marked + 1), std::string::npos) << All.Out;
+  EXPECT_EQ(All.Out.rfind("\n  user explorer: ", Marked), All.Out.rfind('\n', Marked)) << All.Out;
 
   const TRunResult Set = Tool({"set", ExtArg, "view", "--command", "viewer.exe"});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
@@ -339,168 +202,6 @@ TEST_F(ShellVerbsTest, WhereNamesTheProgIdAndSetWritesThere) {
             u"viewer.exe");
   EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, UserShell));
 }
-
-struct UsageCase {
-  const char* Label;
-  std::vector<std::string> Args;  // "EXT" stands for the test's extension
-};
-
-void PrintTo(const UsageCase& Case, std::ostream* Os) { *Os << Case.Label; }
-
-class ShellVerbsUsageTest : public ShellVerbsTest,
-                            public ::testing::WithParamInterface<UsageCase> {};
-
-TEST_P(ShellVerbsUsageTest, ExitsWithTwoAndTheUsageAndWritesNothing) {
-  std::vector<std::string> Args = GetParam().Args;
-  for (auto& Arg : Args) {
-    if (Arg == "EXT") Arg = ExtArg;
-  }
-  const TRunResult Run = Tool(Args);
-  EXPECT_EQ(Run.Code, 2) << Run.Err;
-  EXPECT_NE(Run.Err.find("Usage: shellverbs"), std::string::npos) << Run.Err;
-  EXPECT_EQ(Run.Out, "");
-  EXPECT_FALSE(HasKey(HKEY_CURRENT_USER, UserExt));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShellVerbsUsageTest,
-    ::testing::Values(
-        UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"remove", "EXT", "open"}},
-        UsageCase{"ListWithoutExt", {"list"}}, UsageCase{"ListTwoExts", {"list", "EXT", "txt"}},
-        UsageCase{"UnknownScope", {"list", "EXT", "--scope", "global"}},
-        UsageCase{"UnknownTarget", {"set", "EXT", "open", "--target", "progid"}},
-        UsageCase{"SetWithoutVerb", {"set", "EXT"}},
-        UsageCase{"UnknownPosition", {"set", "EXT", "open", "--position", "middle"}},
-        UsageCase{"ExtendedBothWays", {"set", "EXT", "open", "--extended", "--no-extended"}},
-        UsageCase{"CaptionWithoutText", {"set", "EXT", "open", "--caption"}},
-        UsageCase{"UnknownOption", {"set", "EXT", "open", "--colour", "red"}},
-        UsageCase{"JsonOnAWrite", {"set", "EXT", "open", "--json"}},
-        UsageCase{"DisableWithoutVerb", {"disable", "EXT"}}),
-    [](const ::testing::TestParamInfo<UsageCase>& Info) { return Info.param.Label; });
-
-struct RefusedCase {
-  const char* Label;
-  std::vector<std::string> Args;  // "EXT" the test's extension, "MISSING" a missing file
-  // The message the component raises for the same input.
-  std::string (*Expected)(const std::string& Missing);
-};
-
-void PrintTo(const RefusedCase& Case, std::ostream* Os) { *Os << Case.Label; }
-
-class ShellVerbsRefusedTest : public ShellVerbsTest,
-                              public ::testing::WithParamInterface<RefusedCase> {};
-
-TEST_P(ShellVerbsRefusedTest, ExitsWithOneAndTheMessageAndWritesNothing) {
-  PlantVerb(u"open", u"Open", u"open.exe");
-  const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);
-  const std::string Missing =
-      (std::filesystem::temp_directory_path() / ("missing-" + ExtArg + ".ico")).string();
-  std::vector<std::string> Args = GetParam().Args;
-  for (auto& Arg : Args) {
-    if (Arg == "EXT") Arg = ExtArg;
-    if (Arg == "MISSING") Arg = Missing;
-  }
-  const TRunResult Run = Tool(Args);
-  EXPECT_EQ(Run.Code, 1) << Run.Err;
-  EXPECT_EQ(Run.Err, GetParam().Expected(Missing) + "\n");
-  EXPECT_EQ(Run.Out, "");
-  EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Before);
-}
-
-std::string NameMessage(const std::string&) {
-  TContextMenuItems Items;
-  return MessageOf([&] { Items.Add()->SetName(u"a\\b"); });
-}
-std::string IconMessage(const std::string& Missing) {
-  TContextMenuItems Items;
-  return MessageOf([&] { Items.Add()->SetIcon(Utf8ToWide(Missing)); });
-}
-std::string ExtMessage(const std::string&) {
-  TContextMenu Menu(nullptr);
-  return MessageOf([&] { Menu.SetExt(ShortString(u"p-s")); });
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShellVerbsRefusedTest,
-    ::testing::Values(
-        RefusedCase{"NameWithBackslash", {"set", "EXT", "a\\b", "--command", "x"}, NameMessage},
-        RefusedCase{"MissingIcon", {"set", "EXT", "new", "--icon", "MISSING"}, IconMessage},
-        // The caption alone would pass: a failed check writes nothing.
-        RefusedCase{"MissingIconOnAnExistingVerb",
-                    {"set", "EXT", "open", "--caption", "Changed", "--icon", "MISSING"},
-                    IconMessage},
-        RefusedCase{"ExtWithADash", {"set", "p-s", "open", "--command", "x"}, ExtMessage},
-        RefusedCase{"ListOfABadExt", {"list", "p-s"}, ExtMessage}),
-    [](const ::testing::TestParamInfo<RefusedCase>& Info) { return Info.param.Label; });
-
-TEST_F(ShellVerbsTest, DisableOfAMissingVerbIsRefused) {
-  PlantVerb(u"open", u"Open", u"open.exe");
-  const std::vector<std::string> Before = Snapshot(HKEY_CURRENT_USER, UserExt);
-  const TRunResult Run = Tool({"disable", ExtArg, "print"});
-  EXPECT_EQ(Run.Code, 1);
-  EXPECT_EQ(Run.Err, "No verb \"print\" in HKEY_CURRENT_USER\\" + U8(UserShell) + ".\n");
-  EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Before);
-}
-
-// A name beyond the narrow code page with a control character, given on the command line.
-TEST_F(ShellVerbsTest, AWideNameWithAControlCharacterRoundTrips) {
-  const WideString Name = u"\u03a9mega\u2192\x1b[2J";
-  const TRunResult Set = Tool({"set", ExtArg, U8(Name), "--command", "run.exe"});
-  ASSERT_EQ(Set.Code, 0) << Set.Err;
-  EXPECT_TRUE(HasKey(HKEY_CURRENT_USER, UserShell + u"\\" + Name + u"\\command"));
-
-  const nlohmann::json List = ListJson();
-  ASSERT_EQ(List.at("verbs").size(), 1u);
-  EXPECT_EQ(List.at("verbs")[0].at("name"), U8(Name));
-
-  const TRunResult Text = Tool({"list", ExtArg, "--scope", "user"});
-  ASSERT_EQ(Text.Code, 0) << Text.Err;
-  EXPECT_NE(Text.Out.find("\n\u03a9mega\u2192\\x1b[2J\n"), std::string::npos) << Text.Out;
-  EXPECT_EQ(Text.Out.find('\x1b'), std::string::npos);
-}
-
-struct EscapeCase {
-  const char* Label;
-  WideString Name;
-  std::string Printed;
-};
-
-void PrintTo(const EscapeCase& Case, std::ostream* Os) { *Os << Case.Label; }
-
-class ShellVerbsEscapeTest : public ShellVerbsTest,
-                             public ::testing::WithParamInterface<EscapeCase> {};
-
-// Names from the registry cannot move the cursor or fake a line of the listing.
-TEST_P(ShellVerbsEscapeTest, ListPrintsTheNameEscaped) {
-  PlantVerb(GetParam().Name, u"Caption", u"C:\\tools\\run.exe");
-  const TRunResult Text = Tool({"list", ExtArg, "--scope", "user"});
-  ASSERT_EQ(Text.Code, 0) << Text.Err;
-  EXPECT_NE(Text.Out.find("\n" + GetParam().Printed + "\n  caption  Caption\n"),
-            std::string::npos)
-      << Text.Out;
-  // The backslash is escaped too, so that "\x" in a value is told from an escape.
-  EXPECT_NE(Text.Out.find("  command  C:\\\\tools\\\\run.exe\n"), std::string::npos) << Text.Out;
-  for (const char C : Text.Out) {
-    const auto Byte = static_cast<unsigned char>(C);
-    EXPECT_TRUE(Byte >= 0x20 || Byte == '\n') << "control byte " << int(Byte);
-  }
-  // The JSON holds the name itself.
-  const nlohmann::json List = ListJson();
-  ASSERT_EQ(List.at("verbs").size(), 1u);
-  EXPECT_EQ(List.at("verbs")[0].at("name"), U8(GetParam().Name));
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ShellVerbsEscapeTest,
-    ::testing::Values(EscapeCase{"Escape", u"a\x1b[1Ab", "a\\x1b[1Ab"},
-                      EscapeCase{"NewLine", u"a\nopen", "a\\x0aopen"},
-                      EscapeCase{"CarriageReturn", u"a\rb", "a\\x0db"},
-                      EscapeCase{"Delete", u"a\x7f", "a\\x7f"},
-                      EscapeCase{"C1NextLine", u"a\u0085b", "a\\x85b"},
-                      EscapeCase{"Greek", u"\u03b1\u03b2", "\u03b1\u03b2"},
-                      // Text the registry holds but UTF-8 cannot: the replacement character.
-                      EscapeCase{"UnpairedSurrogate", u"a\xd800" u"b", "a\xef\xbf\xbd" "b"}),
-    [](const ::testing::TestParamInfo<EscapeCase>& Info) { return Info.param.Label; });
 
 struct PlaceCase {
   const char* Label;
@@ -550,9 +251,30 @@ TEST_P(ShellVerbsRestoreTest, ExportPipedIntoImportRestoresTheKeys) {
             0);
   ASSERT_NE(Keys(), Before);
 
-  const TRunResult Import = Tool({"import", "-"}, Export.Out);
+  const TRunResult Import = Tool({"import", ExtArg, "-"}, Export.Out);
   ASSERT_EQ(Import.Code, 0) << Import.Err;
   EXPECT_EQ(Keys(), Before);
+}
+
+// A backup restored with --replace: also what was added since goes.
+TEST_P(ShellVerbsRestoreTest, ImportWithReplaceRestoresExactly) {
+  ASSERT_EQ(ToolIn({"set", ExtArg, "open", "--caption", "Open", "--command", "open.exe"}).Code,
+            0);
+  const std::vector<std::string> Before = Keys();
+  const TRunResult Export = ToolIn({"export", ExtArg, "-"});
+  ASSERT_EQ(Export.Code, 0) << Export.Err;
+
+  ASSERT_EQ(ToolIn({"set", ExtArg, "open", "--extended", "--command", "other.exe"}).Code, 0);
+  ASSERT_EQ(ToolIn({"set", ExtArg, "added", "--command", "added.exe"}).Code, 0);
+  const TRunResult Merged = Tool({"import", ExtArg, "-"}, Export.Out);
+  ASSERT_EQ(Merged.Code, 0) << Merged.Err;
+  // A merge keeps what the file lacks.
+  ASSERT_NE(Keys(), Before);
+
+  const TRunResult Replaced = Tool({"import", ExtArg, "-", "--replace"}, Export.Out);
+  ASSERT_EQ(Replaced.Code, 0) << Replaced.Err;
+  EXPECT_EQ(Keys(), Before);
+  EXPECT_NE(Replaced.Out.find("deleted "), std::string::npos) << Replaced.Out;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -610,7 +332,9 @@ TEST_F(ShellVerbsTest, WritingCommandsBackUpFirstIntoTheBackupFolder) {
   Step({"set", ExtArg, "open", "--caption", "Changed"});
   Step({"disable", ExtArg, "open"});
   Step({"enable", ExtArg, "open"});
-  Step({"import", Saved.string()});
+  Step({"import", ExtArg, Saved.string()});
+  Step({"set", ExtArg, "gone", "--command", "gone.exe"});
+  Step({"remove", ExtArg, "gone"});
 
   std::vector<std::string> Backups;
   for (const auto& File : RegFilesIn(Folder)) {
@@ -634,7 +358,7 @@ TEST_F(ShellVerbsTest, ImportOfAKeyOutsideTheExtensionIsRefusedWhole) {
   Menu.SetScope(TContextMenuScope::User);
   const std::string Expected = MessageOf([&] { Menu.ImportFromBytes(File); });
 
-  const TRunResult Run = Tool({"import", "-"}, File);
+  const TRunResult Run = Tool({"import", ExtArg, "-"}, File);
   EXPECT_EQ(Run.Code, 1);
   EXPECT_EQ(Run.Err, Expected + "\n");
   EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Before);
@@ -651,7 +375,11 @@ TEST_F(ShellVerbsTest, HelpAndVersionExitWithZero) {
   const TRunResult Help = Tool({"list", "--help"});
   EXPECT_EQ(Help.Code, 0);
   EXPECT_NE(Help.Out.find("Usage: shellverbs list"), std::string::npos) << Help.Out;
-  for (const char* Field : {"\"explorerKey\"", "\"origin\"", "\"shown\"", "\"position\""}) {
+  for (const char* Field :
+       {"\"explorerKey\"", "\"origin\"", "\"shown\"", "\"position\"", "\"shownCaption\"",
+        "\"kind\"", "\"subverbs\"", "\"iconFound\"", "\"appliesTo\"", "\"multiSelectModel\"",
+        "\"shield\"", "\"neverDefault\"", "\"separatorBefore\"", "\"separatorAfter\"",
+        "\"programmaticOnly\""}) {
     EXPECT_NE(Help.Out.find(Field), std::string::npos) << Field;
   }
 }

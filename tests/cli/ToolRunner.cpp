@@ -94,14 +94,24 @@ HANDLE Inheritable(const std::filesystem::path& Path, DWORD Access, DWORD Dispos
 }  // namespace
 
 TRunResult RunProgram(const std::string& Program, const std::vector<std::string>& Args,
-                      const std::string& Input) {
+                      const std::string& Input, TRunOutput Output) {
   TStreamFiles Files(Input);
   TRunResult Result;
 #ifdef _WIN32
   std::wstring CommandLine = Quoted(WideOf(Program));
   for (const auto& Arg : Args) CommandLine += L" " + Quoted(WideOf(Arg));
   HANDLE In = Inheritable(Files.In(), GENERIC_READ, OPEN_EXISTING);
-  HANDLE Out = Inheritable(Files.Out(), GENERIC_WRITE, CREATE_ALWAYS);
+  HANDLE Out = nullptr;
+  if (Output == TRunOutput::ClosedPipe) {
+    SECURITY_ATTRIBUTES Security{sizeof Security, nullptr, TRUE};
+    HANDLE Reader = nullptr;
+    if (!CreatePipe(&Reader, &Out, &Security, 0)) throw std::runtime_error("cannot make a pipe");
+    CloseHandle(Reader);
+  } else if (Output == TRunOutput::FullDisk) {
+    throw std::runtime_error("no full device on Windows");
+  } else {
+    Out = Inheritable(Files.Out(), GENERIC_WRITE, CREATE_ALWAYS);
+  }
   HANDLE Err = Inheritable(Files.Err(), GENERIC_WRITE, CREATE_ALWAYS);
   STARTUPINFOW Startup{};
   Startup.cb = sizeof Startup;
@@ -128,8 +138,18 @@ TRunResult RunProgram(const std::string& Program, const std::vector<std::string>
   const std::string InPath = Files.In().string(), OutPath = Files.Out().string(),
                     ErrPath = Files.Err().string();
   posix_spawn_file_actions_addopen(&Actions, 0, InPath.c_str(), O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                   0600);
+  int Pipe[2] = {-1, -1};
+  if (Output == TRunOutput::ClosedPipe) {
+    if (::pipe(Pipe) != 0) throw std::runtime_error("cannot make a pipe");
+    ::close(Pipe[0]);
+    posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 1);
+    posix_spawn_file_actions_addclose(&Actions, Pipe[1]);
+  } else if (Output == TRunOutput::FullDisk) {
+    posix_spawn_file_actions_addopen(&Actions, 1, "/dev/full", O_WRONLY, 0);
+  } else {
+    posix_spawn_file_actions_addopen(&Actions, 1, OutPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
   posix_spawn_file_actions_addopen(&Actions, 2, ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                    0600);
   std::vector<std::string> Strings{Program};
@@ -140,6 +160,7 @@ TRunResult RunProgram(const std::string& Program, const std::vector<std::string>
   pid_t Pid = 0;
   const int Failed = posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Argv.data(), environ);
   posix_spawn_file_actions_destroy(&Actions);
+  if (Pipe[1] >= 0) ::close(Pipe[1]);
   if (Failed != 0) throw std::runtime_error("cannot start " + Program);
   int Status = 0;
   while (waitpid(Pid, &Status, 0) < 0) {

@@ -13,9 +13,17 @@ struct TRunResult {
   std::string Err;
 };
 
+// Where the program's standard output goes: captured in Out, or somewhere a write fails.
+enum class TRunOutput {
+  Captured,
+  FullDisk,    // a device that is always full (/dev/full); not on Windows
+  ClosedPipe,  // a pipe whose reading end is closed
+};
+
 // Program is a path, or on Windows also a name found on the search path (reg.exe).
 [[nodiscard]] TRunResult RunProgram(const std::string& Program,
                                     const std::vector<std::string>& Args,
-                                    const std::string& Input = {});
+                                    const std::string& Input = {},
+                                    TRunOutput Output = TRunOutput::Captured);
 
 }  // namespace quorvane::test

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <random>
 
+#include "tests/support/RegistrySnapshot.h"
+
 namespace quorvane::test {
 
 std::string Utf16(const WideString& Text, bool Terminate) {
@@ -89,40 +91,14 @@ TStringList SubKeys(const WideString& Key) {
   return Names;
 }
 
-namespace {
-
-void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
-  if (!Reg.OpenKeyReadOnly(Key)) return;
-  TStringList Names;
-  Reg.GetValueNames(Names);
-  for (const WideString& Name : Names) {
-    std::string Line = WideToUtf8(Key) + " | " + WideToUtf8(Name) + " | type " +
-                       std::to_string(static_cast<unsigned>(Reg.GetDataType(Name))) + " |";
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (const std::uint8_t B : Reg.ReadBinaryData(Name)) {
-      Line += ' ';
-      Line += kHex[B >> 4];
-      Line += kHex[B & 15];
-    }
-    Lines.push_back(std::move(Line));
-  }
-  TStringList SubKeyNames;
-  Reg.GetKeyNames(SubKeyNames);
-  for (const WideString& Sub : SubKeyNames) SnapshotInto(Reg, Key + u"\\" + Sub, Lines);
-}
-
-}  // namespace
-
-std::vector<std::string> Snapshot(const WideString& Key) {
-  return SnapshotIn(HKEY_CLASSES_ROOT, Key);
-}
+std::vector<std::string> Snapshot(const WideString& Key) { return RegistrySnapshot(Key); }
 
 std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  std::vector<std::string> Lines;
-  SnapshotInto(Reg, Key, Lines);
-  return Lines;
+  return RegistrySnapshot(Key, Root);
+}
+
+std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key) {
+  return RegistrySnapshot(Key, Root, true);
 }
 
 void Plant(const WideString& ExtKey, const PlantedEntry& Entry) {

@@ -67,7 +67,7 @@ void PutKey(const WideString& Key);
 [[nodiscard]] TStringList SubKeys(const WideString& Key);
 
 // Every value of Key and of the keys below it, one line each: key path, value name, type and
-// data bytes in hex, in the registry's enumeration order.
+// data bytes in hex, in the registry's enumeration order (tests/support/RegistrySnapshot.h).
 [[nodiscard]] std::vector<std::string> Snapshot(const WideString& Key);
 
 // An entry as the registry holds it: caption, icon and command; nullopt leaves a value out.
@@ -87,6 +87,8 @@ void PlantIn(TRootKey Root, const WideString& ExtKey, const PlantedEntry& Entry)
 [[nodiscard]] std::optional<WideString> GetStringIn(TRootKey Root, const WideString& Key,
                                                     const WideString& Name);
 [[nodiscard]] std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key);
+// The same with a line for each key too ("[path]"), so that an empty key counts.
+[[nodiscard]] std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key);
 
 [[nodiscard]] inline WideString W(const std::string& Ascii) {
   return WideString(Ascii.begin(), Ascii.end());

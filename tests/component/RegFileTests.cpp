@@ -347,8 +347,16 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"DeletingAnotherKey", "[-HKEY_CLASSES_ROOT\\{ext}x]\r\n", 5},
         RefusedCase{"TheUsersHive", "[HKEY_CURRENT_USER\\Software\\Classes\\{ext}]\r\n", 5},
         RefusedCase{"TheMachinesHive", "[HKEY_LOCAL_MACHINE\\Software\\Classes\\{ext}]\r\n", 5},
-        RefusedCase{"TheSystemAssociation",
-                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations\\{ext}\\shell]\r\n", 5}),
+        RefusedCase{"AnotherSystemAssociation",
+                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations\\{ext}x\\shell]\r\n", 5},
+        RefusedCase{"AnExecutablesProgId", "[HKEY_CLASSES_ROOT\\exefile\\shell\\open]\r\n", 5},
+        RefusedCase{"TheSystemAssociationsRoot",
+                    "[HKEY_CLASSES_ROOT\\SystemFileAssociations]\r\n\"a\"=\"x\"\r\n", 5},
+        // A ProgID that names another extension's key is no ProgID.
+        RefusedCase{"AProgIdThatIsAnExtension",
+                    "[HKEY_CLASSES_ROOT\\{ext}]\r\n@=\".exe\"\r\n"
+                    "[HKEY_CLASSES_ROOT\\.exe\\shell\\open\\command]\r\n@=\"x\"\r\n",
+                    7}),
     [](const auto& Info) { return std::string(Info.param.Label); });
 
 TEST_F(ImportFixture, RefusesAnUnknownHeaderAndAWrongHeaderForTheEncoding) {
@@ -579,130 +587,6 @@ TEST_F(ImportFixture, TheUsersScopeRefusesTheClassesRootsKeys) {
   Reg.SetRootKey(HKEY_CURRENT_USER);
   ASSERT_TRUE(Reg.OpenKeyReadOnly(u"Software\\Classes\\" + ExtKey + u"\\shell"));
   EXPECT_EQ(Reg.ReadString(u"a"), u"x");
-}
-
-// --- files and backups -----------------------------------------------------------------------
-
-std::string ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& Dir) {
-  std::vector<std::filesystem::path> Out;
-  for (const auto& Entry : std::filesystem::directory_iterator(Dir)) Out.push_back(Entry.path());
-  std::sort(Out.begin(), Out.end());
-  return Out;
-}
-
-class Backups : public ImportFixture {
- protected:
-  Backups() { std::filesystem::create_directories(Folder); }
-  void PlantAndLoad() {
-    quorvane::test::Plant(ExtKey, {u"open", u"Old caption", u"", u"tool.exe", true});
-    Menu.LoadFromRegistry();
-    ASSERT_EQ(Menu.Items().Count(), 1);
-    Menu.Items()[0]->SetCaption(ShortString(u"New caption"));
-  }
-  [[nodiscard]] std::optional<WideString> Caption() const {
-    return quorvane::test::GetString(ExtKey + u"\\shell\\open", u"");
-  }
-
-  TempFiles Files;
-  std::filesystem::path Folder = std::filesystem::path(Files.Dir()) / "backups";
-};
-
-TEST_F(Backups, ASaveFirstWritesTheStateBeforeItAndTheBackupRestoresIt) {
-  PlantAndLoad();
-  const std::string Before = Menu.ExportToBytes();
-  Menu.SetBackupFolder(Folder.u16string());
-  Menu.SaveToRegistry();
-  EXPECT_EQ(Caption(), WideString(u"New caption"));
-
-  const auto Made = FilesIn(Folder);
-  ASSERT_EQ(Made.size(), 1u);
-  const std::string Name = Made[0].filename().string();
-  // "<ext>-YYYYMMDD-HHMMSS.reg"
-  const std::string Stem = WideToUtf8(Ext) + "-";
-  ASSERT_EQ(Name.size(), Stem.size() + 19) << Name;
-  EXPECT_EQ(Name.substr(0, Stem.size()), Stem);
-  const std::string Stamp = Name.substr(Stem.size(), 15);
-  EXPECT_TRUE(std::all_of(Stamp.begin(), Stamp.end(), [](char C) {
-    return C == '-' || std::isdigit(static_cast<unsigned char>(C));
-  }));
-  EXPECT_EQ(Stamp[8], '-');
-  EXPECT_EQ(Name.substr(Name.size() - 4), ".reg");
-  EXPECT_EQ(ReadFile(Made[0]), Before);
-
-  Menu.ImportFromFile(Made[0].u16string());
-  EXPECT_EQ(Caption(), WideString(u"Old caption"));
-}
-
-TEST_F(Backups, ABackupNeverReplacesAFileOfTheSameName) {
-  PlantAndLoad();
-  Menu.SetBackupFolder(Folder.u16string());
-  // The names of this second and the next two, taken already.
-  const std::time_t Now = std::time(nullptr);
-  std::vector<std::filesystem::path> Taken;
-  for (int Later = 0; Later < 3; ++Later) {
-    const std::time_t At = Now + Later;
-    char Stamp[32];
-    std::strftime(Stamp, sizeof Stamp, "%Y%m%d-%H%M%S", std::localtime(&At));
-    Taken.push_back(Folder / (WideToUtf8(Ext) + "-" + Stamp + ".reg"));
-    std::ofstream(Taken.back(), std::ios::binary) << "taken " << Later;
-  }
-  Menu.SaveToRegistry();
-  const auto Made = FilesIn(Folder);
-  ASSERT_EQ(Made.size(), Taken.size() + 1);
-  for (std::size_t I = 0; I < Taken.size(); ++I) {
-    EXPECT_EQ(ReadFile(Taken[I]), "taken " + std::to_string(I));
-  }
-  for (const auto& Path : Made) {
-    if (std::find(Taken.begin(), Taken.end(), Path) != Taken.end()) continue;
-    EXPECT_EQ(Path.filename().string().substr(Path.filename().string().size() - 6), "-2.reg");
-    EXPECT_EQ(ParseRegFile(ReadFile(Path)).size(), 4u);
-  }
-}
-
-TEST_F(Backups, ASaveWhoseBackupCannotBeWrittenRaisesAndWritesNothing) {
-  PlantAndLoad();
-  const auto Before = State();
-  const std::filesystem::path Missing = Folder / "missing";
-  Menu.SetBackupFolder(Missing.u16string());
-  const auto Message = MessageOf<ERegFileError>([&] { Menu.SaveToRegistry(); });
-  ASSERT_TRUE(Message.has_value());
-  EXPECT_NE(Message->find(Missing.u16string()), WideString::npos) << WideToUtf8(*Message);
-  EXPECT_EQ(State(), Before);
-  EXPECT_FALSE(std::filesystem::exists(Missing));
-}
-
-TEST_F(Backups, AllFilesHaveABackupNameOfTheirOwn) {
-  TContextMenu Star(nullptr);
-  Star.SetBackupFolder(Folder.u16string());
-  const WideString File = WriteRegFileBackup(Star);
-  const auto Made = FilesIn(Folder);
-  ASSERT_EQ(Made.size(), 1u);
-  EXPECT_EQ(Made[0].u16string(), File);
-  EXPECT_EQ(Made[0].filename().string().substr(0, 10), "all-files-");
-}
-
-TEST_F(Backups, ExportToFileReplacesTheFileAndImportFromFileReadsIt) {
-  PlantAndLoad();
-  const std::filesystem::path Path = Folder / "export.reg";
-  std::ofstream(Path, std::ios::binary) << "an older and much longer file than the export";
-  Menu.ExportToFile(Path.u16string());
-  EXPECT_EQ(ReadFile(Path), Menu.ExportToBytes());
-  DeleteKeyAt(HKEY_CLASSES_ROOT, ExtKey);
-  Menu.ImportFromFile(Path.u16string());
-  EXPECT_EQ(Caption(), WideString(u"Old caption"));
-
-  const WideString Missing = (Folder / "none" / "x.reg").u16string();
-  const auto Write = MessageOf<ERegFileError>([&] { Menu.ExportToFile(Missing); });
-  ASSERT_TRUE(Write.has_value());
-  EXPECT_NE(Write->find(Missing), WideString::npos);
-  const auto Read = MessageOf<ERegFileError>([&] { Menu.ImportFromFile(Missing); });
-  ASSERT_TRUE(Read.has_value());
-  EXPECT_NE(Read->find(Missing), WideString::npos);
 }
 
 }  // namespace

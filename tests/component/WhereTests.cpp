@@ -83,9 +83,35 @@ void PrintTo(const ExplorerCase& C, std::ostream* Os) { *Os << C.Label; }
 
 class ExplorerKeyTest : public Where, public ::testing::WithParamInterface<ExplorerCase> {};
 
+// Puts back the default value of "*", which every program shares, as it was.
+class TAllFilesDefault {
+ public:
+  TAllFilesDefault() : FOld(GetString(u"*", u"")) {}
+  TAllFilesDefault(const TAllFilesDefault&) = delete;
+  TAllFilesDefault& operator=(const TAllFilesDefault&) = delete;
+  ~TAllFilesDefault() {
+    try {
+      TRegistry Reg;
+      Reg.SetRootKey(HKEY_CLASSES_ROOT);
+      if (!Reg.OpenKey(u"*", false)) return;
+      if (FOld) {
+        Reg.WriteString(u"", *FOld);
+      } else {
+        Reg.DeleteValue(u"");
+      }
+    } catch (...) {
+      // Best effort: the ProgID it names is unique to the test.
+    }
+  }
+
+ private:
+  std::optional<WideString> FOld;
+};
+
 TEST_P(ExplorerKeyTest, FollowsTheUsersChoiceThenTheProgIdThenTheExtension) {
   const ExplorerCase& C = GetParam();
-  if (C.ProgIdName) PutString(ExtKey, u"", Sub(C.ProgIdName));
+  const TAllFilesDefault Restore;
+  if (C.ProgIdName) PutString(C.AllFiles ? WideString(u"*") : ExtKey, u"", Sub(C.ProgIdName));
   if (C.ProgIdRegistered) PutKey(Sub(C.ProgIdName));
   if (C.ChoiceName) ChooseForUser(Sub(C.ChoiceName));
   if (C.ChoiceRegistered) PutKey(Sub(C.ChoiceName));
@@ -94,7 +120,9 @@ TEST_P(ExplorerKeyTest, FollowsTheUsersChoiceThenTheProgIdThenTheExtension) {
   const TExplorerKey Key = Menu.ExplorerKey();
   EXPECT_EQ(U8(Key.Key), U8(Sub(C.Key)));
   EXPECT_EQ(Key.Reason, C.Reason);
-  EXPECT_EQ(U8(Key.ProgId), U8(C.ProgIdName ? Sub(C.ProgIdName) : WideString()));
+  // The default value of "*" is no ProgID: not even reported as one.
+  const bool ProgIdRead = C.ProgIdName && !C.AllFiles;
+  EXPECT_EQ(U8(Key.ProgId), U8(ProgIdRead ? Sub(C.ProgIdName) : WideString()));
   EXPECT_EQ(U8(Key.UserChoice), U8(C.ChoiceName ? Sub(C.ChoiceName) : WideString()));
 }
 
@@ -108,6 +136,13 @@ const ExplorerCase kExplorerCases[] = {
     {"AUserChoiceWithoutProgId", false, nullptr, false, u"$C", true, R::UserChoice, u"$C"},
     {"AProgIdWithABackslash", false, u"$P\\sub", true, nullptr, false, R::Extension, u"$E"},
     {"AllFiles", true, nullptr, false, nullptr, false, R::Extension, u"*"},
+    {"AllFilesWithADefaultValueNamingAProgId", true, u"$P", true, nullptr, false, R::Extension,
+     u"*"},
+    {"AUserChoiceOfAnApplication", false, u"$P", true, u"Applications\\$C", true, R::UserChoice,
+     u"Applications\\$C"},
+    {"AUserChoiceBelowAnApplication", false, u"$P", true, u"Applications\\$C\\sub", true, R::ProgId,
+     u"$P"},
+    {"AUserChoiceBelowAnotherKey", false, u"$P", true, u"$P\\$C", true, R::ProgId, u"$P"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Where, ExplorerKeyTest, ::testing::ValuesIn(kExplorerCases),
@@ -182,6 +217,8 @@ const PlaceCase kPlaceCases[] = {
     {"ExplorerWithAProgIdWithABackslash", S::User, T::Explorer, false, u"$P\\sub", CR, nullptr,
      nullptr,
      u"The ProgID \"$P\\sub\" of \"$E\" contains a backslash: Explorer reads no key of that name"},
+    {"ExplorerForAllFilesIsStar", S::User, T::Explorer, true, nullptr, CU, u"Software\\Classes\\*",
+     u"Software\\Classes\\*", nullptr},
     {"SystemForAllFiles", S::Classes, T::System, true, nullptr, CR, nullptr, nullptr,
      u"All files (\"*\") have no key below SystemFileAssociations"},
 };
@@ -223,6 +260,33 @@ TEST_P(ExplorerTarget, SavesWhereExplorerReads) {
 INSTANTIATE_TEST_SUITE_P(Where, ExplorerTarget, ::testing::Bool(), [](const auto& Info) {
   return std::string(Info.param ? "TheUsersChoice" : "TheProgId");
 });
+
+// A program the user picked with "Open with": its key below Applications, one level only.
+TEST_F(Where, TheExplorerTargetSavesBelowTheApplicationTheUserChose) {
+  const WideString Application = u"Applications\\" + Choice;
+  ChooseForUser(Application);
+  PutKey(Application);
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetScope(TContextMenuScope::User);
+  Menu.SetTarget(TContextMenuTarget::Explorer);
+  EXPECT_EQ(U8(Menu.Place().VerbsKey), U8(kClasses + Application));
+  TContextMenuItem* Item = Menu.Items().Add();
+  Item->SetName(u"open");
+  Item->SetCommand(AnsiString(u"tool.exe"));
+  Menu.SaveToRegistry();
+  EXPECT_EQ(GetStringIn(HKEY_CURRENT_USER, kClasses + Application + u"\\shell\\open\\command", u""),
+            WideString(u"tool.exe"));
+  Menu.LoadFromRegistry();
+  ASSERT_EQ(Menu.Items().Count(), 1);
+  EXPECT_EQ(U8(Menu.Items()[0]->Command().ToWide()), "tool.exe");
+
+  // Deeper, it names no key Explorer reads as a program's.
+  ChooseForUser(Application + u"\\sub");
+  EXPECT_EQ(MessageOf<EInvalidTarget>([&] { (void)Menu.Place(); }),
+            u"The ProgID \"" + Application + u"\\sub\" of \"" + ExtKey +
+                u"\" contains a backslash: Explorer reads no key of that name");
+}
 
 TEST_F(Where, APerUserSaveLeavesTheMachinesPartAsItWas) {
   const WideString MachineExt = kClasses + ExtKey;

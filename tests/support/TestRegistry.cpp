@@ -67,6 +67,7 @@ TestRegistry::~TestRegistry() {
       for (const auto& Name : FNames) {
         Reg.DeleteKey(Classes + u"." + Name);
         Reg.DeleteKey(Classes + Name);
+        Reg.DeleteKey(Classes + u"Applications\\" + Name);
         Reg.DeleteKey(Classes + u"SystemFileAssociations\\." + Name);
       }
     }

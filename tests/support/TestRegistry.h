@@ -17,7 +17,8 @@ class TestRegistry {
   ~TestRegistry();
 
   // A name of letters and digits, unique to this process and test ("qv" + pid + counter,
-  // after Stem). Its keys ("." + name, name itself and SystemFileAssociations\.name) under
+  // after Stem). Its keys ("." + name, name itself, Applications\name and
+  // SystemFileAssociations\.name) under
   // HKEY_CLASSES_ROOT and under Software\Classes of HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE,
   // and the user's choice of a program for "." + name, are deleted when the test ends.
   [[nodiscard]] WideString UniqueName(const WideString& Stem = u"qv");

@@ -10,4 +10,9 @@ namespace quorvane::test {
 // change it. False when the key cannot be reached.
 [[nodiscard]] bool SetKeyRefused(const WideString& Path, bool Refused);
 
+// Gives the key a DACL that allows everyone only the rights of AAccess (such as
+// KEY_QUERY_VALUE: read the values, but not list the subkeys). False when the key cannot be
+// reached.
+[[nodiscard]] bool SetKeyAllowed(const WideString& Path, unsigned long AAccess);
+
 }  // namespace quorvane::test

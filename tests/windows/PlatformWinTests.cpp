@@ -1,15 +1,17 @@
 // The Win32 side of the platform seams: the ANSI code page, the file test, the locale's decimal
-// separator and the executable's name.
+// separator, the executable's name and the indirect strings of MUIVerb.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
 #include "platform/Forms.h"
+#include "platform/Shell.h"
 #include "platform/SysUtils.h"
 #include "platform/Text.h"
 
@@ -110,6 +112,13 @@ TEST(WinExeName, IsThisProgramsFullPath) {
   EXPECT_EQ(Name[1], u':');
   EXPECT_TRUE(FileExists(Name));
   EXPECT_EQ(TitleFromExeName(Name), u"platform_win_tests");
+}
+
+// Through SHLoadIndirectString: a plain text is its own text, a resource that cannot be
+// loaded resolves to nothing.
+TEST(WinIndirectString, ResolvesThroughTheShellOrNotAtAll) {
+  EXPECT_EQ(LoadIndirectString(u"Edit as text"), std::optional<WideString>(u"Edit as text"));
+  EXPECT_EQ(LoadIndirectString(u"@qv-no-such-library.dll,-101"), std::nullopt);
 }
 
 }  // namespace

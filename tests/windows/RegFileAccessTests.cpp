@@ -67,23 +67,24 @@ TEST_F(RefusedRegFile, AnImportIntoARefusedKeyRaises) {
   });
   ASSERT_TRUE(Message.has_value());
   EXPECT_NE(Message->find(u"shell\\open"), WideString::npos) << WideToUtf8(*Message);
+  // The real registry cannot undo the first key's write: the message names it.
+  EXPECT_EQ(Get(ExtKey, u""), WideString(u"Alias"));
+  EXPECT_NE(Message->find(u"written \"HKEY_CLASSES_ROOT\\" + ExtKey + u"\""), WideString::npos)
+      << WideToUtf8(*Message);
 }
 
-TEST_F(RefusedRegFile, ARefusedKeyEndsTheExportAndTheSaveThatWantedItsBackup) {
+// A key whose values can be read but whose subkeys cannot be listed: a backup of it would lack
+// them without a word.
+TEST_F(RefusedRegFile, AKeyThatCannotBeListedEndsTheExport) {
   Put(ExtKey, u"", u"Stored");
-  Put(ExtKey + u"\\shell\\open", u"", u"Open");
-  Deny(ExtKey + u"\\shell\\open");
-  EXPECT_TRUE(MessageOf<ERegistryException>([&] { static_cast<void>(Menu.ExportToBytes()); }));
-
-  const std::filesystem::path Folder =
-      std::filesystem::temp_directory_path() / (WideToUtf8(Ext) + "-backups");
-  std::filesystem::create_directories(Folder);
-  Menu.SetBackupFolder(Folder.u16string());
-  Menu.SetAlias(ShortString(u"Changed"));
-  EXPECT_TRUE(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }));
-  EXPECT_EQ(Get(ExtKey, u""), WideString(u"Stored"));
-  EXPECT_TRUE(std::filesystem::is_empty(Folder));
-  std::filesystem::remove_all(Folder);
+  Put(ExtKey + u"\\shell\\open\\command", u"", u"tool.exe");
+  ASSERT_TRUE(
+      quorvane::test::SetKeyAllowed(ExtKey + u"\\shell", KEY_QUERY_VALUE | STANDARD_RIGHTS_READ));
+  FDenied.push_back(ExtKey + u"\\shell");
+  const auto Message =
+      MessageOf<ERegistryException>([&] { static_cast<void>(Menu.ExportToBytes()); });
+  ASSERT_TRUE(Message.has_value());
+  EXPECT_NE(Message->find(ExtKey + u"\\shell"), WideString::npos) << WideToUtf8(*Message);
 }
 
 }  // namespace

@@ -222,6 +222,31 @@ TEST_F(Win32WindowTest, ApplyStateFollowsRefreshApplyAndChangeReports) {
   EXPECT_TRUE(Dialogs.Errors.empty());
 }
 
+// Apply makes the entries anew from the rows, which show no option: every option stays as
+// stored, unedited and edited.
+TEST_F(Win32WindowTest, ApplyLeavesEveryVerbsOptionsAsStored) {
+  quorvane::test::SeedWithOptions();
+  const std::vector<std::string> Before = quorvane::test::StoredBytes();
+  ASSERT_EQ(quorvane::test::OptionLines(Before).size(), 6u);
+  TfmMain Form;
+  ASSERT_EQ(RowCount(Form), 3);
+  Select(Form, 0);
+  ASSERT_TRUE(ApplyEnabled(Form));
+  Click(Form.btApply);
+  EXPECT_EQ(quorvane::test::StoredBytes(), Before) << "an unedited Apply";
+
+  Select(Form, 1);
+  Dialogs.Script(u"Changed");
+  SendMessageW(Form.Handle(), WM_COMMAND, MAKEWPARAM(TfmMain::miEditCaption, 0), 0);
+  ASSERT_TRUE(ApplyEnabled(Form));
+  Click(Form.btApply);
+  EXPECT_FALSE(ApplyEnabled(Form));
+  EXPECT_EQ(quorvane::test::StoredCaption(u"edit"), u"Changed");
+  EXPECT_EQ(quorvane::test::OptionLines(quorvane::test::StoredBytes()),
+            quorvane::test::OptionLines(Before));
+  EXPECT_TRUE(Dialogs.Errors.empty());
+}
+
 // The popup menu's commands reach their handlers through the window procedure.
 TEST_F(Win32WindowTest, MenuCommandsReachTheirHandlers) {
   Seed({{u"Open", u"Open", u"qvedit"}});

@@ -1,0 +1,179 @@
+#include "cli/VerbText.h"
+
+#include <cstdint>
+#include <string>
+
+#include "cli/Console.h"
+#include "platform/Registry.h"
+
+namespace shellverbs {
+
+const char* RootName(std::uint32_t Root) {
+  switch (Root) {
+    case HKEY_CLASSES_ROOT:
+      return "HKEY_CLASSES_ROOT";
+    case HKEY_CURRENT_USER:
+      return "HKEY_CURRENT_USER";
+    case HKEY_LOCAL_MACHINE:
+      return "HKEY_LOCAL_MACHINE";
+    default:
+      return "HKEY_USERS";
+  }
+}
+
+std::string PrintableKey(std::uint32_t Root, std::u16string_view Path) {
+  std::string Out = RootName(Root);
+  Append(Out, "\\", Printable(Path));
+  return Out;
+}
+
+std::string JsonKey(std::uint32_t Root, std::u16string_view Path) {
+  return std::string(RootName(Root)) + "\\" + Utf8(Path);
+}
+
+const char* ScopeName(TContextMenuScope Scope) {
+  switch (Scope) {
+    case TContextMenuScope::Classes:
+      return "classes";
+    case TContextMenuScope::User:
+      return "user";
+    case TContextMenuScope::Machine:
+      return "machine";
+  }
+  return "";
+}
+
+const char* TargetName(TContextMenuTarget Target) {
+  switch (Target) {
+    case TContextMenuTarget::Extension:
+      return "extension";
+    case TContextMenuTarget::Explorer:
+      return "explorer";
+    case TContextMenuTarget::System:
+      return "system";
+  }
+  return "";
+}
+
+const char* PositionName(TContextMenuPosition Position) {
+  switch (Position) {
+    case TContextMenuPosition::None:
+      return "none";
+    case TContextMenuPosition::Top:
+      return "top";
+    case TContextMenuPosition::Bottom:
+      return "bottom";
+  }
+  return "";
+}
+
+const char* OriginName(TContextMenuOrigin Origin) {
+  switch (Origin) {
+    case TContextMenuOrigin::None:
+      return "none";
+    case TContextMenuOrigin::User:
+      return "user";
+    case TContextMenuOrigin::Machine:
+      return "machine";
+    case TContextMenuOrigin::Both:
+      return "both";
+  }
+  return "";
+}
+
+TMenu::TMenu(const std::string& AExt, const TPlace& APlace) {
+  Menu.SetExt(ExtOf(AExt));
+  Menu.SetScope(APlace.Scope);
+  Menu.SetTarget(APlace.Target);
+  Menu.SetBackupFolder(Utf8ToWide(APlace.BackupFolder));
+  Menu.SetDryRun(APlace.DryRun);
+}
+
+TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+  TContextMenuItem* Found = nullptr;
+  for (int I = Menu.Items().Count() - 1; I >= 0; --I) {
+    TContextMenuItem* Item = Menu.Items()[I];
+    if (!Found && WideSameName(Item->Name(), Name)) {
+      Found = Item;
+    } else {
+      Menu.Items().Delete(I);
+    }
+  }
+  return Found;
+}
+
+WideString BelowClasses(const TContextMenuPlace& Place) {
+  const std::u16string_view Prefix(kClassesPrefix);
+  std::u16string_view Key(Place.VerbsKey);
+  if (Place.RootKey != HKEY_CLASSES_ROOT && Key.size() >= Prefix.size() &&
+      WideSameName(Key.substr(0, Prefix.size()), Prefix)) {
+    Key.remove_prefix(Prefix.size());
+  }
+  return WideString(Key);
+}
+
+namespace {
+
+// A value's data for a line of text: a text as it is (its first NUL ends it), a number in hex,
+// anything else by its size.
+std::string ValueText(const TRegValue& Value) {
+  constexpr std::uint32_t kString = 1, kExpandString = 2, kNumber = 4;
+  if (Value.Type == kString || Value.Type == kExpandString) {
+    std::u16string Text;
+    for (std::size_t I = 0; I + 1 < Value.Data.size(); I += 2) {
+      const auto C = static_cast<char16_t>(Value.Data[I] | Value.Data[I + 1] << 8);
+      if (C == u'\0') break;
+      Text += C;
+    }
+    std::string Out = "\"";
+    Append(Out, Printable(Text), "\"");
+    return Out;
+  }
+  if (Value.Type == kNumber && Value.Data.size() == 4) {
+    static constexpr char Hex[] = "0123456789abcdef";
+    std::string Out = "dword:";
+    for (int I = 3; I >= 0; --I) {
+      Out += Hex[Value.Data[static_cast<std::size_t>(I)] >> 4];
+      Out += Hex[Value.Data[static_cast<std::size_t>(I)] & 0xF];
+    }
+    return Out;
+  }
+  std::string Out = std::to_string(Value.Data.size());
+  Append(Out, " bytes of type ", std::to_string(Value.Type));
+  return Out;
+}
+
+std::string ValueName(const WideString& Name) {
+  if (Name.empty()) return "the default value";
+  std::string Out = "\"";
+  Append(Out, Printable(Name), "\"");
+  return Out;
+}
+
+}  // namespace
+
+std::string ChangeLines(const TChanges& AChanges, bool ADryRun) {
+  if (AChanges.empty()) return "Nothing to change.\n";
+  std::string Out;
+  for (const TRegChange& Change : AChanges) {
+    const std::string Key = Printable(Change.Key);
+    switch (Change.Kind) {
+      case TRegChange::TKind::SetValue:
+        Append(Out, ADryRun ? "would set " : "set ", Key, ": ", ValueName(Change.ValueName), " = ",
+               Change.New ? ValueText(*Change.New) : std::string("?"));
+        if (Change.Old) Append(Out, " (was ", ValueText(*Change.Old), ")");
+        break;
+      case TRegChange::TKind::DeleteValue:
+        Append(Out, ADryRun ? "would delete " : "deleted ", Key, ": ", ValueName(Change.ValueName));
+        if (Change.Old) Append(Out, " (was ", ValueText(*Change.Old), ")");
+        break;
+      case TRegChange::TKind::DeleteKey:
+        Append(Out, ADryRun ? "would delete " : "deleted ", Key, " with its subkeys");
+        break;
+    }
+    Out += "\n";
+  }
+  return Out;
+}
+
+}  // namespace shellverbs

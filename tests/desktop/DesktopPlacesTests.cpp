@@ -1,0 +1,251 @@
+// The shell's own places on the Linux desktop: the folders' (Directory) and their backgrounds'
+// (DirectoryBackground) verbs in the file managers' folder and background menus, read back with
+// their own parsers (GLib's key files, pugixml); the other places reported as not projected.
+
+#include <glib.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "component/DesktopCommands.h"
+#include "component/DesktopProjection.h"
+#include "component/uFileCtrls.h"
+#include "tests/support/TestRegistry.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using O = TContextMenuShellObject;
+
+std::string U8(std::u16string_view Text) { return WideToUtf8(Text); }
+
+std::string KeyString(const fs::path& Path, const char* Group, const char* Key) {
+  GKeyFile* File = g_key_file_new();
+  std::string Result = "<unreadable>";
+  if (g_key_file_load_from_file(File, Path.c_str(), G_KEY_FILE_NONE, nullptr)) {
+    gchar* Value = g_key_file_get_string(File, Group, Key, nullptr);
+    Result = Value ? Value : "<missing>";
+    g_free(Value);
+  }
+  g_key_file_free(File);
+  return Result;
+}
+
+class DesktopPlaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static int Counter = 0;
+    Root = fs::temp_directory_path() /
+           ("qv-places-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
+    fs::remove_all(Root);
+    fs::create_directories(Root);
+    Set("QUORVANE_DESKTOP", "on");
+    Set("XDG_DATA_HOME", (Root / "data").string());
+    Set("XDG_CONFIG_HOME", (Root / "config").string());
+    Set("XDG_CONFIG_DIRS", (Root / "system").string());
+  }
+  void TearDown() override {
+    for (const auto& [Name, Old] : Saved) {
+      if (Old) {
+        ::setenv(Name.c_str(), Old->c_str(), 1);
+      } else {
+        ::unsetenv(Name.c_str());
+      }
+    }
+    fs::remove_all(Root);
+  }
+  void Set(const std::string& Name, const std::string& Value) {
+    const char* Old = std::getenv(Name.c_str());
+    Saved.emplace_back(Name, Old ? std::optional<std::string>(Old) : std::nullopt);
+    ::setenv(Name.c_str(), Value.c_str(), 1);
+  }
+  // Saves one verb of the place through the component, as every host does.
+  static void Save(O AObject, const WideString& AName, const WideString& ACommand) {
+    TContextMenu Menu(nullptr);
+    Menu.SetShellObject(AObject);
+    Menu.LoadFromRegistry();
+    TContextMenuItem* Item = Menu.Items().Add();
+    Item->SetName(AName);
+    Item->SetCaption(ShortString(u"Open a terminal here"));
+    Item->SetCommand(AnsiString(ACommand));
+    Menu.SaveToRegistry();
+  }
+  [[nodiscard]] fs::path Dolphin(const std::string& Stem) const {
+    return Root / "data/kio/servicemenus" / ("quorvane-" + Stem + ".desktop");
+  }
+  [[nodiscard]] fs::path Nemo(const std::string& Stem, const std::string& Id) const {
+    return Root / "data/nemo/actions" / ("quorvane-" + Stem + "-" + Id + ".nemo_action");
+  }
+  pugi::xml_node ThunarAction(pugi::xml_document& Doc, const std::string& Id) const {
+    EXPECT_TRUE(Doc.load_file((Root / "config/Thunar/uca.xml").c_str()));
+    for (pugi::xml_node A : Doc.child("actions").children("action")) {
+      if (A.child_value("unique-id") == Id) return A;
+    }
+    return {};
+  }
+  // Every file the projection made below the test's folders.
+  [[nodiscard]] std::vector<std::string> Files() const {
+    std::vector<std::string> Out;
+    for (const auto& Entry : fs::recursive_directory_iterator(Root)) {
+      if (Entry.is_regular_file()) Out.push_back(Entry.path().lexically_relative(Root).string());
+    }
+    return Out;
+  }
+
+  TestRegistry Registry;
+  fs::path Root;
+  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
+};
+
+TEST_F(DesktopPlaces, FoldersAndTheirBackgroundsReachTheFolderMenus) {
+  Save(O::Directory, u"term", u"cat \"%V\"");
+  EXPECT_EQ(LastDesktopReport().ShellObject, O::Directory);
+  EXPECT_EQ(U8(LastDesktopReport().Ext), "Directory");
+  Save(O::DirectoryBackground, u"term", u"cat \"%V\"");
+  const TDesktopReport& Report = LastDesktopReport();
+  EXPECT_EQ(Report.ShellObject, O::DirectoryBackground);
+  EXPECT_EQ(U8(Report.Ext), "Directory\\Background");
+  ASSERT_EQ(Report.Verbs.size(), 1u);
+  EXPECT_TRUE(Report.Verbs[0].Projected) << U8(Report.Verbs[0].Reason);
+  EXPECT_EQ(U8(Report.Verbs[0].Key), "Directory\\Background\\shell\\term");
+
+  for (const char* Stem : {"shell_directory", "shell_background"}) {
+    EXPECT_EQ(KeyString(Dolphin(Stem), "Desktop Entry", "MimeType"), "inode/directory;") << Stem;
+    EXPECT_EQ(KeyString(Dolphin(Stem), "Desktop Action term", "Exec"), "cat %f") << Stem;
+    EXPECT_EQ(KeyString(Nemo(Stem, "term"), "Nemo Action", "Extensions"), "dir;") << Stem;
+  }
+  // The folder is the selection; the background has none, %V being the folder shown.
+  EXPECT_EQ(KeyString(Nemo("shell_directory", "term"), "Nemo Action", "Selection"), "s");
+  EXPECT_EQ(KeyString(Nemo("shell_directory", "term"), "Nemo Action", "Exec"), "cat %F");
+  EXPECT_EQ(KeyString(Nemo("shell_background", "term"), "Nemo Action", "Selection"), "none");
+  EXPECT_EQ(KeyString(Nemo("shell_background", "term"), "Nemo Action", "Exec"), "cat %P");
+
+  pugi::xml_document Doc;
+  for (const char* Id : {"quorvane-shell_directory-term", "quorvane-shell_background-term"}) {
+    const pugi::xml_node Action = ThunarAction(Doc, Id);
+    ASSERT_TRUE(Action) << Id;
+    EXPECT_STREQ(Action.child_value("patterns"), "*") << Id;
+    EXPECT_TRUE(Action.child("directories")) << Id;
+    for (const char* Class :
+         {"audio-files", "image-files", "other-files", "text-files", "video-files"}) {
+      EXPECT_FALSE(Action.child(Class)) << Id << " " << Class;
+    }
+    EXPECT_STREQ(Action.child_value("command"), "cat %f") << Id;
+  }
+  // No MIME type is declared for them.
+  EXPECT_FALSE(fs::exists(Root / "data/mime"));
+
+  // A sync of the whole store keeps them; the verb removed, they go.
+  for (const TDesktopReport& Synced : ProjectDesktopStore()) {
+    EXPECT_TRUE(Synced.Failures.empty()) << U8(Synced.Ext);
+  }
+  EXPECT_TRUE(fs::exists(Dolphin("shell_directory")));
+  EXPECT_TRUE(fs::exists(Nemo("shell_background", "term")));
+  EXPECT_EQ(U8(DesktopStatusText(DesktopStates(O::Directory), u"Directory\\shell\\term")),
+            "projected");
+  TContextMenu Menu(nullptr);
+  Menu.SetShellObject(O::DirectoryBackground);
+  EXPECT_TRUE(Menu.RemoveVerb(u"term"));
+  EXPECT_FALSE(fs::exists(Dolphin("shell_background")));
+  EXPECT_FALSE(fs::exists(Nemo("shell_background", "term")));
+  EXPECT_FALSE(ThunarAction(Doc, "quorvane-shell_background-term"));
+  EXPECT_TRUE(fs::exists(Dolphin("shell_directory")));
+}
+
+// KIO itself offers a folder's action for a folder and runs it on that folder.
+TEST_F(DesktopPlaces, KioOffersAFoldersActionAndRunsItOnTheFolder) {
+#ifndef QUORVANE_KIO_CLIENT
+  GTEST_SKIP() << "KIO 5 (libkf5kio-dev) was not found when this was built";
+#else
+  Save(O::Directory, u"mark", u"sh -c \"touch \\\"$0/dir.seen\\\"\" \"%V\"");
+  const fs::path Folder = Root / "a b $(x)";
+  fs::create_directories(Folder);
+  const std::string Marker = (Folder / "dir.seen").string();
+  const std::string Path = Folder.string();
+  const char* Argv[] = {QUORVANE_KIO_CLIENT, Path.c_str(), "Open a terminal here", Marker.c_str(),
+                        nullptr};
+  Set("QT_QPA_PLATFORM", "offscreen");
+  gchar* Out = nullptr;
+  gint Status = -1;
+  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
+                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
+  const std::string Listed = Out ? Out : "";
+  g_free(Out);
+  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  EXPECT_NE(Listed.find("mime inode/directory"), std::string::npos) << Listed;
+  EXPECT_TRUE(fs::exists(Marker)) << Listed;
+#endif
+}
+
+class NotProjected : public DesktopPlaces, public ::testing::WithParamInterface<O> {};
+
+TEST_P(NotProjected, ReportsEachVerbAndWritesNothing) {
+  EXPECT_FALSE(DesktopProjectsShellObject(GetParam()));
+  Save(GetParam(), u"term", u"cat \"%V\"");
+  for (const TDesktopReport& Report : {LastDesktopReport(), DesktopStates(GetParam())}) {
+    EXPECT_EQ(Report.ShellObject, GetParam());
+    EXPECT_TRUE(Report.Failures.empty());
+    ASSERT_EQ(Report.Verbs.size(), 1u);
+    EXPECT_FALSE(Report.Verbs[0].Projected);
+    EXPECT_NE(U8(Report.Verbs[0].Reason).find(U8(ShellObjectKey(GetParam()))), std::string::npos)
+        << U8(Report.Verbs[0].Reason);
+  }
+  EXPECT_EQ(Files(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, NotProjected,
+                         ::testing::Values(O::Drive, O::Folder, O::AllFilesystemObjects,
+                                           O::DesktopBackground),
+                         [](const auto& Info) { return U8(ShellObjectKey(Info.param)); });
+
+// What each placeholder stands for on a folder and on its background.
+struct TRow {
+  TDesktopMatch Match;
+  const char16_t* Windows;
+  const char* Dolphin;
+  const char* Nemo;
+  const char* Thunar;
+};
+
+#define QV_FOLDER "sh -c \"d=\\${1%%/*}; [ -n \\\"\\$d\\\" ] || d=/; exec "
+
+class PlaceCommands : public ::testing::TestWithParam<TRow> {};
+
+TEST_P(PlaceCommands, MapThePlaceholders) {
+  const TRow& Row = GetParam();
+  const TDesktopCommand Got = TranslateDesktopCommand(
+      Row.Windows, false, [](const std::string&) { return true; }, Row.Match);
+  ASSERT_TRUE(Got.Reason.empty()) << U8(Got.Reason);
+  EXPECT_EQ(Got.Dolphin, Row.Dolphin);
+  EXPECT_EQ(Got.Nemo, Row.Nemo);
+  EXPECT_EQ(Got.Thunar, Row.Thunar);
+}
+
+using M = TDesktopMatch;
+INSTANTIATE_TEST_SUITE_P(
+    Places, PlaceCommands,
+    ::testing::Values(
+        // A folder's %V is the folder; %W the folder it is in.
+        TRow{M::Folders, u"term --dir \"%V\"", "term --dir %f", "term --dir %F", "term --dir %f"},
+        TRow{M::Folders, u"term --dir %W", QV_FOLDER "term --dir \\\"\\$d\\\"\" sh %f",
+             "term --dir %P", "term --dir %d"},
+        TRow{M::Files, u"term --dir %V", QV_FOLDER "term --dir \\\"\\$d\\\"\" sh %f",
+             "term --dir %P", "term --dir %d"},
+        // On the background every path is the folder shown.
+        TRow{M::Background, u"term --dir \"%V\"", "term --dir %f", "term --dir %P",
+             "term --dir %f"},
+        TRow{M::Background, u"term %W %1 %*",
+             "sh -c \"exec term \\\"\\$1\\\" \\\"\\$1\\\" "
+             "\\\"\\$1\\\"\" sh %f",
+             "term %P %P %P", "term %f %f %f"}));
+
+}  // namespace
