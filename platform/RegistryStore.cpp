@@ -8,10 +8,12 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "platform/RegistryMerged.h"
+#include "platform/RegistryStoreKnown.h"
 #include "platform/RegistryStoreMigration.h"
 #include "platform/RegistryStoreTransactions.h"
 
@@ -20,6 +22,8 @@ namespace {
 
 using store::Action;
 using store::Connection;
+using store::kMissingKey;
+using store::Known;
 using store::Query;
 
 // Access rights the store checks, with the values Windows gives them.
@@ -42,12 +46,8 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
-// Keys remembered within one write transaction; beyond this they are all forgotten.
-constexpr std::size_t kKnownKeysLimit = 4096;
-// The largest value kept for the next read in the same write transaction.
-constexpr std::size_t kLastValueLimit = 4096;
-// The id of a key found missing; no key has it.
-constexpr std::int64_t kMissingKey = 0;
+// The most data of one key's values kept for later reads in the same transaction.
+constexpr std::size_t kKeptValuesLimit = 16384;
 
 struct Hive {
   std::uint32_t Root;
@@ -57,72 +57,83 @@ constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3},
 
 // Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (WideFoldChar) as
 // UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
-// enumerates subkeys and values. A key's path is the folded names from the root down, joined
-// by backslashes.
+// enumerates subkeys and values. Each table is keyed by what a call knows: a key by its
+// parent's id and its folded name, a value by its key's id and its folded name, so that every
+// row is one entry of one B-tree. The hives are ids 1 to 4, without a row; a key is found by
+// walking from its hive, or from the deepest key above it that the transaction knows. Key ids
+// come from registry_ids and are never given twice, so that a handle to a deleted key never
+// reaches another.
 constexpr char kCreateSchema[] = R"sql(
 CREATE TABLE registry_keys(
-  id INTEGER PRIMARY KEY AUTOINCREMENT,
-  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
-  root INTEGER NOT NULL,
-  path BLOB NOT NULL,
-  name BLOB NOT NULL,
+  parent INTEGER NOT NULL,
   folded BLOB NOT NULL,
-  UNIQUE(root, path));
-CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
+  id INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  PRIMARY KEY(parent, folded)) WITHOUT ROWID;
 CREATE TABLE registry_values(
-  id INTEGER PRIMARY KEY,
-  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
-  name BLOB NOT NULL,
+  key INTEGER NOT NULL,
   folded BLOB NOT NULL,
+  name BLOB NOT NULL,
   type INTEGER NOT NULL,
   data BLOB NOT NULL,
-  UNIQUE(key, folded));
-INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
-  (1, NULL, 2147483648, x'', x'', x''),
-  (2, NULL, 2147483649, x'', x'', x''),
-  (3, NULL, 2147483650, x'', x'', x''),
-  (4, NULL, 2147483651, x'', x'', x'');
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+CREATE TABLE registry_ids(next INTEGER NOT NULL);
+INSERT INTO registry_ids VALUES (5);
 PRAGMA application_id = 1364346673;
-PRAGMA user_version = 2;
+PRAGMA user_version = 3;
 )sql";
 
-constexpr const char* kSchemaObjects[] = {
-    "registry_keys", "registry_values", "registry_keys_by_parent",
-    "sqlite_autoindex_registry_keys_1", "sqlite_autoindex_registry_values_1"};
+constexpr const char* kSchemaObjects[] = {"registry_keys", "registry_values", "registry_ids"};
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
-// database is recognised and left alone; the version is the schema's. A store of the format
-// whose classes root was a hive of its own is migrated at its first open, or in a copy when it
-// may not be written.
+// database is recognised and left alone; the version is the schema's. A store of an earlier
+// format is brought up to this one at its first open (RegistryStoreMigration.h), or in a copy
+// when it may not be written.
 const store::Schema kSchema = {
-    {0x51524731, kMergedClassesFormat, kClassesHiveFormat},
+    {0x51524731, kKeyedTablesFormat, kClassesHiveFormat},
     kCreateSchema,
     kSchemaObjects,
-    // Cascades delete a key's subkeys and values.
-    "PRAGMA foreign_keys = ON",
-    MigrateClassesHive,
+    // The earlier formats' foreign keys would cascade while they are migrated.
+    "PRAGMA foreign_keys = OFF",
+    UpgradeStore,
+    kEarlierSchemaObjects,
 };
 
-constexpr char kSqlFindKey[] = "SELECT id, parent FROM registry_keys WHERE root = ?1 AND path = ?2";
+constexpr char kSqlFindChild[] = "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 constexpr char kSqlInsertKey[] =
-    "INSERT INTO registry_keys(parent, root, path, name, folded) VALUES (?1, ?2, ?3, ?4, ?5)";
+    "INSERT INTO registry_keys(parent, folded, id, name) VALUES (?1, ?2, ?3, ?4)";
+// ?2: the key is a hive, which has no row.
 constexpr char kSqlKeyInfo[] =
     "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
     " (SELECT count(*) FROM registry_values WHERE key = ?1),"
-    " EXISTS (SELECT 1 FROM registry_keys WHERE id = ?1)";
-constexpr char kSqlKeyAlive[] = "SELECT 1 FROM registry_keys WHERE id = ?1";
+    " ?2 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?3 AND folded = ?4 AND id = ?1)";
+constexpr char kSqlKeyAlive[] =
+    "SELECT 1 FROM registry_keys WHERE parent = ?1 AND folded = ?2 AND id = ?3";
 constexpr char kSqlSubKeyNames[] =
     "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
 constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
+constexpr char kSqlKeyValues[] =
+    "SELECT name, folded, type, data FROM registry_values WHERE key = ?1 ORDER BY folded";
 constexpr char kSqlQueryValue[] =
     "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2";
-// An existing value keeps its name as first written and its place in the enumeration.
+// Only into a key that still exists (?6: known to); an existing value keeps its name as first
+// written and its place in the enumeration.
 constexpr char kSqlSetValue[] =
-    "INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, ?4, ?5)"
+    "INSERT INTO registry_values(key, folded, name, type, data) SELECT ?1, ?3, ?2, ?4, ?5"
+    " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
+    " AND id = ?1)"
     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
 constexpr char kSqlDeleteValue[] = "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
-constexpr char kSqlDeleteKey[] =
-    "DELETE FROM registry_keys WHERE root = ?1 AND path = ?2 AND parent IS NOT NULL";
+// A key's subtree: the values of every key in it, the keys below it, then the key itself.
+constexpr char kSqlDeleteTreeValues[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_values WHERE key IN tree";
+constexpr char kSqlDeleteTreeKeys[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_keys WHERE parent IN tree";
+constexpr char kSqlDeleteKey[] = "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 
 using Bytes = std::string;
 
@@ -132,8 +143,8 @@ void AppendFolded(Bytes& Out, std::u16string_view Name) {
   char* P = Out.data() + Start;
   for (const char16_t C : Name) {
     // ASCII, which most names are, folds to itself but for its capitals.
-    const char16_t F = C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C)
-                                : WideFoldChar(C);
+    const char16_t F =
+        C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C) : WideFoldChar(C);
     *P++ = static_cast<char>(F >> 8);
     *P++ = static_cast<char>(F & 0xFF);
   }
@@ -200,6 +211,15 @@ void FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::
   }
 }
 
+// Where the part of a folded path that begins at Start ends: at the next separator, or at the
+// path's end.
+std::size_t PartEnd(const char* Path, std::size_t Size, std::size_t Start) {
+  for (std::size_t I = Start; I + 1 < Size; I += 2) {
+    if (Path[I] == '\0' && Path[I + 1] == '\\') return I;
+  }
+  return Size;
+}
+
 // Where the parent's part of a folded path ends: at its last separator, the one unit 0x005C
 // that no name may contain; 0 for a key right below its hive.
 std::size_t ParentEnd(const char* Path, std::size_t Size) {
@@ -207,6 +227,12 @@ std::size_t ParentEnd(const char* Path, std::size_t Size) {
     if (Path[I - 2] == '\0' && Path[I - 1] == '\\') return I - 2;
   }
   return 0;
+}
+
+// The last part of a folded path: the key's own folded name.
+std::string_view LastPart(const Bytes& Path) {
+  const std::size_t End = ParentEnd(Path.data(), Path.size());
+  return std::string_view(Path).substr(End == 0 ? 0 : End + 2);
 }
 
 const Hive* FindHive(std::uint32_t Root) {
@@ -227,95 +253,15 @@ std::uint32_t KeyRights(std::uint32_t Access) {
   return Rights;
 }
 
-// What the accessors of a connection learnt in its current transaction. Only a transaction may
-// keep it across calls: a write one holds the write lock, so that nobody else changes the store
-// meanwhile, and a read one sees one snapshot, which ends before anything is written on the
-// connection. A read outside one asks the store each time.
-class Known final : public store::TransactionMemo {
- public:
-  // A key seen in the current transaction (Id kMissingKey: seen missing); Created when this
-  // transaction inserted it, and so every key below it that exists was inserted since and is
-  // known too.
-  struct Key {
-    std::int64_t Id;
-    bool Created;
-  };
-  // The last value read in the current transaction, dropped by any write.
-  struct Value {
-    bool Valid = false;
-    std::int64_t Key = 0;
-    Bytes Folded;
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-  };
-
-  static Known& Of(Connection& C) {
-    if (!C.Memo()) C.SetMemo(std::make_unique<Known>());
-    return static_cast<Known&>(*C.Memo());
-  }
-
-  void Forget() noexcept override {
-    FKeys.clear();
-    LastValue.Valid = false;
-  }
-  [[nodiscard]] const Key* Find(std::int64_t Root, const char* Path, std::size_t Size) {
-    const auto It = FKeys.find(Probe{std::string_view(Path, Size), HiveByte(Root)});
-    return It == FKeys.end() ? nullptr : &It->second;
-  }
-  void Remember(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
-    const Probe P{std::string_view(Path, Size), HiveByte(Root)};
-    if (const auto It = FKeys.find(P); It != FKeys.end()) {
-      It->second = K;
-      return;
-    }
-    // Forgetting all, not some, keeps every key below a created one known while it is.
-    if (FKeys.size() >= kKnownKeysLimit) FKeys.clear();
-    Bytes Name;
-    Name.reserve(Size + 1);
-    Name.append(Path, Size);
-    Name += P.Hive;
-    FKeys.emplace(std::move(Name), K);
-  }
-
-  Value LastValue;
-
- private:
-  // A path and its hive as the map keys them, looked up without building the key: the calls
-  // of a save and a load mostly find what they ask for.
-  struct Probe {
-    std::string_view Path;
-    char Hive;
-  };
-  static char HiveByte(std::int64_t Root) { return static_cast<char>(Root & 0xFF); }
-  static Probe Split(const Bytes& Name) {
-    return {std::string_view(Name.data(), Name.size() - 1), Name.back()};
-  }
-  struct ProbeHash {
-    using is_transparent = void;
-    std::size_t operator()(const Probe& P) const noexcept {
-      return std::hash<std::string_view>{}(P.Path) ^
-             static_cast<std::size_t>(static_cast<unsigned char>(P.Hive));
-    }
-    std::size_t operator()(const Bytes& Name) const noexcept { return (*this)(Split(Name)); }
-  };
-  struct ProbeEqual {
-    using is_transparent = void;
-    static bool Same(const Probe& A, const Probe& B) noexcept {
-      return A.Hive == B.Hive && A.Path == B.Path;
-    }
-    bool operator()(const Bytes& A, const Bytes& B) const noexcept { return A == B; }
-    bool operator()(const Probe& A, const Bytes& B) const noexcept { return Same(A, Split(B)); }
-    bool operator()(const Bytes& A, const Probe& B) const noexcept { return Same(Split(A), B); }
-  };
-
-  // Keyed by the folded path followed by one byte for the hive.
-  std::unordered_map<Bytes, Key, ProbeHash, ProbeEqual> FKeys;
-};
-
+// An open key: its id, and where its row is (its parent's id and folded name; Parent 0 for a
+// hive), by which the store tells whether it still exists.
 class StoreKey final : public KeyHandle {
  public:
-  StoreKey(std::int64_t AId, std::uint32_t AAccess) : Id(AId), Access(AAccess) {}
+  StoreKey(std::int64_t AId, std::int64_t AParent, std::string_view AFolded, std::uint32_t AAccess)
+      : Id(AId), Parent(AParent), Folded(AFolded), Access(AAccess) {}
   const std::int64_t Id;
+  const std::int64_t Parent;
+  const Bytes Folded;
   const std::uint32_t Access;
 };
 
@@ -341,14 +287,17 @@ class StoreBackend final : public Backend {
  private:
   Connection& ForWriting() {
     Connection& C = FAccess.ForWriting();
-    Known::Of(C).LastValue.Valid = false;
+    Known::Of(C).DropValues();
     return C;
   }
-  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id);
-  bool KeyAlive(std::int64_t Id);
+  // The key at the folded path below the hive Root, and its parent's id.
+  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
+               std::int64_t& Parent);
+  bool KeyAlive(const StoreKey& K);
+  // The key's values, read in one query and kept for the transaction; null outside one.
+  const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
   // Inserts FParts[Part] below Parent; returns its id.
-  std::int64_t InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
-                         std::int64_t Parent);
+  std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
 
   store::Participant FAccess;
   std::vector<std::u16string_view> FParts;
@@ -358,52 +307,90 @@ class StoreBackend final : public Backend {
   Bytes FFoldedName;
 };
 
-bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size,
-                           std::int64_t& Id) {
+bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
+                           std::int64_t& Parent) {
   Connection& C = FAccess.ForReading();
   Known* K = C.InTransaction() ? &Known::Of(C) : nullptr;
+  std::int64_t Above = FindHive(static_cast<std::uint32_t>(Root))->Id;
+  std::size_t Start = 0;
   if (K) {
     if (const auto* Found = K->Find(Root, Path, Size)) {
       Id = Found->Id;
+      Parent = Found->Parent;
       return Id != kMissingKey;
     }
     // Missing keys are remembered too, and nothing is below one; below a key this transaction
     // created, only what is known exists. The merged classes root asks both of its parts for
-    // every key, and one of them mostly lacks the whole subtree.
-    for (std::size_t Above = ParentEnd(Path, Size); Above > 0; Above = ParentEnd(Path, Above)) {
-      const auto* Found = K->Find(Root, Path, Above);
+    // every key, and one of them mostly lacks the whole subtree: its top is asked first. The
+    // walk begins below the deepest key known to exist.
+    if (const std::size_t Top = PartEnd(Path, Size, 0); Top < Size) {
+      if (const auto* Found = K->Find(Root, Path, Top); Found && Found->Id == kMissingKey) {
+        return false;
+      }
+    }
+    for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
+      const auto* Found = K->Find(Root, Path, End);
       if (!Found) continue;
-      if (Found->Id != kMissingKey && !Found->Created) break;
-      K->Remember(Root, Path, Size, {kMissingKey, false});
+      if (Found->Id == kMissingKey || Found->Created) {
+        K->Remember(Root, Path, Size, {kMissingKey, 0, false});
+        return false;
+      }
+      Above = Found->Id;
+      Start = End + 2;
+      break;
+    }
+  }
+  for (;;) {
+    const std::size_t End = PartEnd(Path, Size, Start);
+    Query Q(C, kSqlFindChild, Action::Read);
+    Q.Bind(1, Above).Bind(2, std::string_view(Path + Start, End - Start));
+    if (!Q.Step()) {
+      // Which spares the keys below it, and its siblings below the same parent, the question.
+      if (K) K->Remember(Root, Path, End, {kMissingKey, 0, false});
       return false;
     }
-  }
-  const std::size_t End = ParentEnd(Path, Size);
-  {
-    Query Q(C, kSqlFindKey, Action::Read);
-    Q.Bind(1, Root).Bind(2, std::string_view(Path, Size));
-    if (Q.Step()) {
-      Id = Q.Int(0);
-      if (K) {
-        K->Remember(Root, Path, Size, {Id, false});
-        // The parent comes with it: a save opens an entry's key after looking for its subkey.
-        if (End > 0) K->Remember(Root, Path, End, {Q.Int(1), false});
-      }
+    const std::int64_t Child = Q.Int(0);
+    if (K) K->Remember(Root, Path, End, {Child, Above, false});
+    if (End == Size) {
+      Id = Child;
+      Parent = Above;
       return true;
     }
+    Above = Child;
+    Start = End + 2;
   }
-  if (!K) return false;
-  K->Remember(Root, Path, Size, {kMissingKey, false});
-  // And whether its parent is missing too, which spares its siblings the question.
-  std::int64_t ParentId = 0;
-  if (End > 0) static_cast<void>(FindKey(Root, Path, End, ParentId));
-  return false;
 }
 
-bool StoreBackend::KeyAlive(std::int64_t Id) {
+bool StoreBackend::KeyAlive(const StoreKey& K) {
+  if (K.Parent == 0) return true;
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
-  Q.Bind(1, Id);
+  Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
   return Q.Step();
+}
+
+const Known::KeyValues* StoreBackend::ValuesOf(Connection& C, const StoreKey& K) {
+  if (!C.InTransaction()) return nullptr;
+  Known& M = Known::Of(C);
+  if (const auto* Kept = M.FindValues(K.Id)) return Kept;
+  Known::KeyValues& V = M.NewValues(K.Id);
+  std::size_t Size = 0;
+  {
+    Query Q(C, kSqlKeyValues, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) {
+      const std::string_view Name = Q.Bytes(0), Folded = Q.Bytes(1), Stored = Q.Bytes(3);
+      Size += Name.size() + Folded.size() + Stored.size();
+      if (Size > kKeptValuesLimit) {
+        V.TooLarge = true;
+        V.Values.clear();
+        return &V;
+      }
+      V.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(2)),
+                          std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+    }
+  }
+  V.Alive = !V.Values.empty() || KeyAlive(K);
+  return &V;
 }
 
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
@@ -416,11 +403,12 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
   if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
-  if (!FParts.empty()) {
-    FoldedPath(FParts, FEnds, FKey);
-    if (!FindKey(Root, FKey.data(), FKey.size(), Id)) return kFileNotFound;
+  std::int64_t Parent = 0;
+  FoldedPath(FParts, FEnds, FKey);
+  if (!FParts.empty() && !FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) {
+    return kFileNotFound;
   }
-  Result = std::make_unique<StoreKey>(Id, Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(FKey), Access);
   return kSuccess;
 }
 
@@ -432,63 +420,68 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   if (!H) return kInvalidHandle;
   if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
   std::int64_t Id = H->Id;
+  std::int64_t Parent = 0;
   FoldedPath(FParts, FEnds, FKey);
   const Bytes& Key = FKey;
   const std::size_t N = FParts.size();
   if (N > 0) {
     // In a snapshot too: what it found may be gone by now.
     const bool WasWriting = FAccess.Conn().InTransaction();
-    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id)) {
+    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id, Parent)) {
       Connection& C = ForWriting();
       Known& K = Known::Of(C);
       // Inside the transaction (another process may have created the key meanwhile), find
       // the deepest key that exists, usually the parent.
       std::size_t Existing = N;
       Id = H->Id;
+      Parent = 0;
       while (Existing > 0) {
         // Below a key this transaction created, only what it created since exists.
         if (Existing > 1) {
-          const auto* Parent = K.Find(Root, Key.data(), FEnds[Existing - 2]);
-          if (Parent && Parent->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
+          const auto* Above = K.Find(Root, Key.data(), FEnds[Existing - 2]);
+          if (Above && Above->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
             --Existing;
-            Id = Parent->Id;
+            Id = Above->Id;
+            Parent = Above->Parent;
             break;
           }
         }
-        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id)) break;
+        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id, Parent)) break;
         --Existing;
       }
-      if (Existing == 0) Id = H->Id;
+      if (Existing == 0) {
+        Id = H->Id;
+        Parent = 0;
+      }
       for (std::size_t I = Existing; I < N; ++I) {
-        Id = InsertKey(Root, Key, I, Id);
-        K.Remember(Root, Key.data(), FEnds[I], {Id, true});
+        Parent = Id;
+        Id = InsertKey(Key, I, Parent);
+        K.Remember(Root, Key.data(), FEnds[I], {Id, Parent, true});
       }
     }
   }
-  Result = std::make_unique<StoreKey>(Id, Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(Key), Access);
   return kSuccess;
 }
 
-std::int64_t StoreBackend::InsertKey(std::uint32_t Root, const Bytes& Key, std::size_t Part,
-                                     std::int64_t Parent) {
+std::int64_t StoreBackend::InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent) {
   LittleEndian(FParts[Part], FName);
   // The folded name is the path's last part.
   const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
   Connection& C = FAccess.Conn();
+  const std::int64_t Id = Known::Of(C).TakeId(C);
   Query Insert(C, kSqlInsertKey, Action::Write);
-  Insert.Bind(1, Parent)
-      .Bind(2, std::int64_t{Root})
-      .Bind(3, std::string_view(Key.data(), FEnds[Part]));
-  Insert.Bind(4, FName).Bind(5, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(1, Parent).Bind(2, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(3, Id).Bind(4, FName);
   Insert.Step();
-  return C.LastInsertRowId();
+  return Id;
 }
 
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
-  Q.Bind(1, K.Id);
+  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded);
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
   SubKeys = static_cast<std::uint32_t>(Q.Int(0));
   Values = static_cast<std::uint32_t>(Q.Int(1));
@@ -504,7 +497,7 @@ Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
-  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
 }
 
@@ -512,12 +505,17 @@ Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) 
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Names.clear();
+  Connection& C = FAccess.ForReading();
+  if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+    for (const auto& Value : V->Values) Names.push_back(FromLittleEndian(Value.Name));
+    return V->Alive ? kSuccess : kKeyDeleted;
+  }
   {
-    Query Q(FAccess.ForReading(), kSqlValueNames, Action::Read);
+    Query Q(C, kSqlValueNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
-  if (Names.empty() && !KeyAlive(K.Id)) return kKeyDeleted;
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
 }
 
@@ -530,12 +528,16 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
   const Bytes& FoldedName = FFoldedName;
   {
     Connection& C = FAccess.ForReading();
-    // A value is usually read twice in a row: once to see it exists, then for its data.
-    Known::Value* Last = C.InTransaction() ? &Known::Of(C).LastValue : nullptr;
-    if (Last && Last->Valid && Last->Key == K.Id && Last->Folded == FoldedName) {
-      Type = Last->Type;
-      Data = Last->Data;
-      return kSuccess;
+    // A value is usually read twice in a row (once to see it exists, then for its data), and
+    // a load reads several values of each key.
+    if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+      for (const auto& Value : V->Values) {
+        if (Value.Folded != FoldedName) continue;
+        Type = Value.Type;
+        Data = Value.Data;
+        return kSuccess;
+      }
+      return V->Alive ? kFileNotFound : kKeyDeleted;
     }
     Query Q(C, kSqlQueryValue, Action::Read);
     Q.Bind(1, K.Id).Bind(2, FoldedName);
@@ -543,17 +545,10 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
       Type = static_cast<std::uint32_t>(Q.Int(0));
       const std::string_view Stored = Q.Bytes(1);
       Data.assign(Stored.begin(), Stored.end());
-      if (Last && Data.size() <= kLastValueLimit) {
-        Last->Valid = true;
-        Last->Key = K.Id;
-        Last->Folded = FoldedName;
-        Last->Type = Type;
-        Last->Data = Data;
-      }
       return kSuccess;
     }
   }
-  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
 }
 
 Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
@@ -568,7 +563,10 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Query Q(C, kSqlSetValue, Action::Write);
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
-  return Q.Change() ? kSuccess : kKeyDeleted;
+  Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
+  Q.Bind(7, K.Parent).Bind(8, K.Folded);
+  Q.Step();
+  return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }
 
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
@@ -583,7 +581,7 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
     Q.Step();
   }
   if (C.Changes() > 0) return kSuccess;
-  return KeyAlive(K.Id) ? kFileNotFound : kKeyDeleted;
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
 }
 
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
@@ -594,14 +592,19 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (FParts.empty()) return kAccessDenied;
   FoldedPath(FParts, FEnds, FKey);
   Connection& C = ForWriting();
+  std::int64_t Id = 0, Parent = 0;
+  if (!FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
-  C.Forget();
-  {
-    Query Q(C, kSqlDeleteKey, Action::Write);
-    Q.Bind(1, std::int64_t{Root}).Bind(2, FKey);
+  Known::Of(C).ForgetKeys();
+  for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
+    Query Q(C, Sql, Action::Write);
+    Q.Bind(1, Id);
     Q.Step();
   }
-  return C.Changes() > 0 ? kSuccess : kFileNotFound;
+  Query Q(C, kSqlDeleteKey, Action::Write);
+  Q.Bind(1, Parent).Bind(2, LastPart(FKey));
+  Q.Step();
+  return kSuccess;
 }
 
 std::atomic<bool> CreateMissing{true};

@@ -13,6 +13,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/RegistryStoreHold.h"
+
 namespace quorvane::registry::store {
 namespace {
 
@@ -36,8 +38,9 @@ constexpr char kOwnIndex[] = "PRAGMA locking_mode = EXCLUSIVE";
 // When the log is folded into the file. Folding syncs the log and the file; the first
 // connection to open the store in a while reads the whole log. So the log stays beside the
 // store when the last connection closes, and is folded by its length: a commit that leaves a
-// long log folds what no reader needs any more, and the last release of a log of some length
-// folds all of it and empties the log, unless another connection is in the way.
+// long log folds what no reader needs any more, and the close of a connection (a thread's kept
+// one when the thread ends, say) that leaves a log of some length folds all of it and empties
+// the log, unless another connection is in the way.
 constexpr int kFoldAtCommitFrames = 2000;
 constexpr int kFoldAtCloseFrames = 256;
 
@@ -113,12 +116,12 @@ int ReadRow(sqlite3* Db, const char* Sql, const std::function<void(sqlite3_stmt*
 }
 
 // How many of the store's tables and indexes are there.
-std::string ObjectCountSql(const Schema& S) {
+std::string ObjectCountSql(std::span<const char* const> Objects) {
   std::string Sql = "SELECT count(*) FROM sqlite_master WHERE name IN (";
-  for (std::size_t I = 0; I < S.Objects.size(); ++I) {
+  for (std::size_t I = 0; I < Objects.size(); ++I) {
     if (I > 0) Sql += ", ";
     Sql += '\'';
-    Sql += S.Objects[I];
+    Sql += Objects[I];
     Sql += '\'';
   }
   return Sql + ")";
@@ -206,10 +209,12 @@ Connection::Connection(std::filesystem::path APath, std::filesystem::path AReal,
       CheckIdentity();
     }
     UseWal();
+    if (FMadeStore && !FReadOnly) StartLog();
   } catch (...) {
     Abandon();
     throw;
   }
+  if (!FReadOnly && !FCopy && !FOwnIndex && !FAsItLies) FHeld = HoldFiles();
 }
 
 Connection::~Connection() {
@@ -220,14 +225,44 @@ Connection::~Connection() {
     Abandon();
     return;
   }
-  if (FLogFrames >= kFoldAtCloseFrames) {
-    // Without waiting for a reader or writer of another connection: the release waits for
-    // nobody, and a later release folds it.
-    sqlite3_busy_timeout(FDb, 0);
-    sqlite3_wal_checkpoint_v2(FDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-  }
+  if (FLogFrames >= kFoldAtCloseFrames) FoldLog();
   Close();
 }
+
+// The first commit to an empty log writes the log's header and syncs it, and syncs the folder
+// of a log file new to the connection: a store made here pays that with its making, by a
+// commit that changes nothing, rather than with its first save. Nothing is lost when it fails.
+void Connection::StartLog() noexcept {
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
+  const std::string Touch = "PRAGMA user_version = " + std::to_string(FSchema.Id.Version);
+  if (sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr) != SQLITE_OK) return;
+  if (sqlite3_exec(FDb, Touch.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    return;
+  }
+  FCommitted = true;
+}
+
+void Connection::FoldLog() noexcept {
+  const FileSizeSignalHeld Held(FHoldFileSizeSignal);
+  // Without waiting for a reader or writer of another connection: the release waits for
+  // nobody, and a later release folds it.
+  sqlite3_busy_timeout(FDb, 0);
+  if (sqlite3_wal_checkpoint_v2(FDb, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) ==
+      SQLITE_OK) {
+    FLogFrames = 0;
+  }
+  sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
+}
+
+bool Connection::Keepable() const noexcept { return FHeld && !FDamaged && OfThisProcess(); }
+
+bool Connection::StillTheFile() const {
+  return Keepable() && IdOf(FPath) == FFile && StillHeld(FFile, FReal);
+}
+
+bool Connection::HoldFiles() noexcept { return FUser && Hold(FFile, FReal); }
 
 bool Connection::OpenDatabase(bool OwnIndex) {
   // No SQLITE_OPEN_CREATE: the file exists now, and one that vanished is not made anew.
@@ -237,6 +272,11 @@ bool Connection::OpenDatabase(bool OwnIndex) {
                      : sqlite3_open_v2(FReal.c_str(), &FDb,
                                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   if (Rc != SQLITE_OK) Fail(Action::Open, Rc);
+  if (!FAsItLies && !FUser) {
+    FFile = IdOf(FReal);
+    FUser = FFile.Inode >= 0;
+    if (FUser) AddUser(FFile);
+  }
   sqlite3_extended_result_codes(FDb, 1);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
   sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
@@ -266,9 +306,16 @@ void Connection::Close() noexcept {
   FStatements.clear();
   sqlite3_close_v2(FDb);
   FDb = nullptr;
+  FHeld = false;
+  if (!FUser) return;
+  FUser = false;
+  RemoveUser(FFile);
 }
 
 void Connection::Abandon() noexcept {
+  // The close below may delete what SQLite made beside the file only under the exclusive
+  // lock, which the hold would keep from it.
+  if (FUser) EndHoldIfAlone(FFile);
   if (FDb) {
     if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
     // Closing as the last connection folds the log into the file and deletes the log and its
@@ -312,7 +359,10 @@ void Connection::Initialise() {
   if (FReadOnly) Fail(Action::Open, SQLITE_READONLY);
   Execute(kBeginWrite, Action::Open);
   try {
-    if (ReadNumber(kIsBlank, Action::Open) != 0) Execute(FSchema.Create, Action::Open);
+    if (ReadNumber(kIsBlank, Action::Open) != 0) {
+      Execute(FSchema.Create, Action::Open);
+      FMadeStore = true;
+    }
     Execute(kCommit, Action::Open);
   } catch (...) {
     sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
@@ -321,14 +371,17 @@ void Connection::Initialise() {
 }
 
 bool Connection::CheckIdentity() {
-  std::int64_t Id = 0, Version = 0, Objects = 0, Pages = 1;
+  std::int64_t Id = 0, Version = 0, Objects = 0, EarlierObjects = 0, Pages = 1;
   // The store's identity, its format and how many of its objects are there, all read in one
   // transaction and so from one snapshot.
   Execute(kBeginRead, Action::Open);
   try {
     Id = ReadNumber(kApplicationId, Action::Open);
     Version = ReadNumber(kUserVersion, Action::Open);
-    Objects = ReadNumber(ObjectCountSql(FSchema).c_str(), Action::Open);
+    Objects = ReadNumber(ObjectCountSql(FSchema.Objects).c_str(), Action::Open);
+    if (Version != FSchema.Id.Version && !FSchema.EarlierObjects.empty()) {
+      EarlierObjects = ReadNumber(ObjectCountSql(FSchema.EarlierObjects).c_str(), Action::Open);
+    }
     if (Id == 0 && Version == 0 && Objects == 0) Pages = ReadNumber(kPageCount, Action::Open);
     Execute(kCommit, Action::Open);
   } catch (...) {
@@ -343,7 +396,9 @@ bool Connection::CheckIdentity() {
   if (Version < 0 || !KnownVersion(FSchema.Id, static_cast<std::uint32_t>(Version))) {
     Raise(FPath, Refusal::UnknownFormat);
   }
-  if (Objects != static_cast<std::int64_t>(FSchema.Objects.size())) {
+  const bool Earlier = Version != FSchema.Id.Version && !FSchema.EarlierObjects.empty();
+  if (Earlier ? EarlierObjects != static_cast<std::int64_t>(FSchema.EarlierObjects.size())
+              : Objects != static_cast<std::int64_t>(FSchema.Objects.size())) {
     Raise(FPath, Refusal::MissingTables);
   }
   if (Version != FSchema.Id.Version && FSchema.Upgrade) {
@@ -478,6 +533,14 @@ bool Connection::TryBeginWrite() {
 
 void Connection::Commit() {
   if (!Writing()) return;
+  if (FMemo) {
+    try {
+      FMemo->BeforeCommit(*this);
+    } catch (...) {
+      Rollback();
+      throw;
+    }
+  }
   Forget();
   const FileSizeSignalHeld Held(FHoldFileSizeSignal);
   const int Rc = sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);

@@ -14,11 +14,14 @@
 
 #include "platform/RegistryStoreErrors.h"
 #include "platform/RegistryStoreFile.h"
+#include "platform/RegistryStoreHold.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
 
 namespace quorvane::registry::store {
+
+class Connection;
 
 // What the registry keeps in the database, as far as the connection needs to know it.
 struct Schema {
@@ -29,9 +32,11 @@ struct Schema {
   std::span<const char* const> Objects;
   // Run by every connection before anything else.
   const char* Setup;
-  // Brings a database of the version Id.Upgradable up to Id.Version, in a transaction of its
-  // own; an SQLite result code, nothing changed on failure. Null when there is nothing to do.
+  // Brings a database of a version from Id.Upgradable up to Id.Version, in transactions of its
+  // own; an SQLite result code, the file consistent on failure. Null when there is nothing to do.
   int (*Upgrade)(sqlite3* Db) = nullptr;
+  // The tables and indexes a usable store of an earlier version has.
+  std::span<const char* const> EarlierObjects = {};
 };
 
 // What the layer above learns within one transaction, forgotten whenever a transaction begins
@@ -40,6 +45,8 @@ class TransactionMemo {
  public:
   virtual ~TransactionMemo() = default;
   virtual void Forget() noexcept = 0;
+  // Writes what it keeps for the open write transaction, which is about to commit.
+  virtual void BeforeCommit(Connection& C) = 0;
 };
 
 class Connection {
@@ -55,6 +62,13 @@ class Connection {
   [[nodiscard]] bool ReadOnly() const noexcept { return FReadOnly; }
   // The connection of this process, not one a child inherited.
   [[nodiscard]] bool OfThisProcess() const noexcept;
+  // Whether the connection may stay open between operations of the process: it works on the
+  // file itself in WAL mode, may write it, and this process holds the store's files with
+  // locks of its own (HoldFiles), which no close elsewhere in the process drops.
+  [[nodiscard]] bool Keepable() const noexcept;
+  // Whether Path still leads to the file this connection opened, and nothing found it
+  // damaged: else a kept connection is given up and the file opened anew, checked first.
+  [[nodiscard]] bool StillTheFile() const;
   // In a transaction, a read or a write one. Outside one, each statement reads in a transaction
   // of its own, so that it sees every commit made before it began.
   [[nodiscard]] bool InTransaction() const noexcept;
@@ -111,6 +125,11 @@ class Connection {
   // for one that is no usable store.
   bool CheckIdentity();
   void UseWal();
+  // Takes the process's own hold of the store's files (see the implementation); false when
+  // that cannot be had, and the connection is then not kept.
+  bool HoldFiles() noexcept;
+  void FoldLog() noexcept;
+  void StartLog() noexcept;
 
   friend class Query;
 
@@ -138,6 +157,13 @@ class Connection {
   bool FHoldFileSizeSignal;
   // The log's length in frames after this connection's last commit.
   int FLogFrames = 0;
+  // The file as it was opened, and whether this connection counts among the process's users
+  // of it (RegistryStoreHold.h).
+  FileId FFile;
+  bool FUser = false;
+  bool FHeld = false;
+  // This connection made the store in an empty file.
+  bool FMadeStore = false;
   std::unique_ptr<TransactionMemo> FMemo;
 };
 

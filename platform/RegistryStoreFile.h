@@ -14,13 +14,15 @@ inline constexpr int kBusyTimeoutMs = 10000;
 struct Identity {
   std::uint32_t ApplicationId;
   std::uint32_t Version;
-  // An earlier version that is still opened, to be brought up to Version; 0 for none.
+  // The earliest version that is still opened, brought up to Version through every version
+  // between; 0 for none.
   std::uint32_t Upgradable = 0;
 };
 
 // Whether a file of that user version may be opened as a store of this identity.
 [[nodiscard]] inline bool KnownVersion(const Identity& Ours, std::uint32_t Version) noexcept {
-  return Version == Ours.Version || (Ours.Upgradable != 0 && Version == Ours.Upgradable);
+  return Version == Ours.Version ||
+         (Ours.Upgradable != 0 && Version >= Ours.Upgradable && Version < Ours.Version);
 }
 
 // Makes the store file, and its folders, readable by the owner only, unless it exists; never

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -187,7 +188,69 @@ int Move(sqlite3* Db) {
   return sqlite3_exec(Db, "PRAGMA user_version = 2", nullptr, nullptr, nullptr);
 }
 
+// Ids are never given twice: the next one follows the largest the earlier format ever gave.
+constexpr char kToKeyedTables[] = R"sql(
+CREATE TABLE registry_keys_keyed(
+  parent INTEGER NOT NULL,
+  folded BLOB NOT NULL,
+  id INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  PRIMARY KEY(parent, folded)) WITHOUT ROWID;
+CREATE TABLE registry_values_keyed(
+  key INTEGER NOT NULL,
+  folded BLOB NOT NULL,
+  name BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+INSERT INTO registry_keys_keyed(parent, folded, id, name)
+  SELECT parent, folded, id, name FROM registry_keys WHERE parent IS NOT NULL;
+INSERT INTO registry_values_keyed(key, folded, name, type, data)
+  SELECT key, folded, name, type, data FROM registry_values;
+CREATE TABLE registry_ids(next INTEGER NOT NULL);
+INSERT INTO registry_ids SELECT max(5,
+  coalesce((SELECT max(id) FROM registry_keys), 0) + 1,
+  coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'registry_keys'), 0) + 1);
+DELETE FROM sqlite_sequence WHERE name = 'registry_keys';
+DROP TABLE registry_values;
+DROP TABLE registry_keys;
+ALTER TABLE registry_keys_keyed RENAME TO registry_keys;
+ALTER TABLE registry_values_keyed RENAME TO registry_values;
+PRAGMA user_version = 3;
+)sql";
+
+int InTransaction(sqlite3* Db, std::int64_t From, const std::function<int(sqlite3*)>& Move) {
+  int Rc = sqlite3_exec(Db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK) return Rc;
+  bool Due = false;
+  {
+    // Another process migrated the file while this one waited for the write lock. Ended
+    // before the move: a table is not dropped under a running statement.
+    Step Version(Db, "SELECT user_version FROM pragma_user_version", Rc);
+    Due = Version.Next() && Version.Int(0) == From;
+  }
+  if (Due) Rc = Move(Db);
+  if (Rc == SQLITE_OK) Rc = sqlite3_exec(Db, "COMMIT", nullptr, nullptr, nullptr);
+  if (Rc != SQLITE_OK && !sqlite3_get_autocommit(Db)) {
+    sqlite3_exec(Db, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  return Rc;
+}
+
 }  // namespace
+
+int MigrateToKeyedTables(sqlite3* Db) {
+  static_assert(kKeyedTablesFormat == 3, "the PRAGMA in kToKeyedTables sets this format");
+  return InTransaction(Db, kMergedClassesFormat, [](sqlite3* D) {
+    return sqlite3_exec(D, kToKeyedTables, nullptr, nullptr, nullptr);
+  });
+}
+
+int UpgradeStore(sqlite3* Db) {
+  int Rc = MigrateClassesHive(Db);
+  if (Rc == SQLITE_OK) Rc = MigrateToKeyedTables(Db);
+  return Rc;
+}
 
 int MigrateClassesHive(sqlite3* Db) {
   static_assert(kMergedClassesFormat == 2, "the PRAGMA in Move sets this format");

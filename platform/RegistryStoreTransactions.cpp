@@ -1,7 +1,10 @@
 #include "platform/RegistryStoreTransactions.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <exception>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -103,7 +106,7 @@ void Pin(std::uint64_t Group, const std::shared_ptr<SharedConnection>& Shared) {
 }
 
 // The thread's connection to the store named Path: one per file, also for two names of it.
-std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, const Schema& S) {
+std::shared_ptr<SharedConnection> FindOrOpen(const std::filesystem::path& Path, const Schema& S) {
   auto& Live = LiveConnections();
   std::erase_if(Live, [](const auto& Weak) {
     const auto Shared = Weak.lock();
@@ -121,6 +124,54 @@ std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, con
   if (auto Shared = Find([&](const Connection& C) { return C.Real() == Real; })) return Shared;
   auto Shared = std::make_shared<SharedConnection>(Path, Real, S);
   Live.push_back(Shared);
+  return Shared;
+}
+
+// The connection this thread used last, kept open between its operations so that each does
+// not open the file, read its schema and rebuild the log's index anew; only one that holds
+// the store's files against closes elsewhere in the process (Connection::Keepable).
+std::shared_ptr<SharedConnection>& Kept() {
+  thread_local std::shared_ptr<SharedConnection> Last;
+  return Last;
+}
+
+// SQLite keeps per-file lock state in the process, which a fork copies: a child that opens the
+// store would take the parent's locks for its own. So a thread that forks gives up its kept
+// connection first when nothing else holds it, as if its last accessor had closed it.
+void DropKeptBeforeFork() {
+  auto& Keep = Kept();
+  if (Keep && Keep.use_count() == 1 && Keep->Conn.OfThisProcess()) Keep.reset();
+}
+
+void Keep(const std::shared_ptr<SharedConnection>& Shared) {
+  static std::once_flag Registered;
+  std::call_once(Registered, [] { ::pthread_atfork(DropKeptBeforeFork, nullptr, nullptr); });
+  Kept() = Shared;
+}
+
+// Nothing of this thread but the kept slot and OtherHolders hold the connection any more: it
+// closes when it may not be kept (found damaged, say). A kept one folds its log when it closes:
+// while it is open, its hold keeps the log's index for every other connection, which so never
+// reads the whole log to rebuild it.
+void Settle(const std::shared_ptr<SharedConnection>& Shared, long OtherHolders) {
+  auto& Keep = Kept();
+  if (Shared && Shared == Keep && Shared.use_count() == OtherHolders + 1 &&
+      !Keep->Conn.Keepable()) {
+    Keep.reset();
+  }
+}
+
+// The connection for an accessor of the store named Path.
+std::shared_ptr<SharedConnection> Acquire(const std::filesystem::path& Path, const Schema& S) {
+  auto& Last = Kept();
+  // A kept connection that no accessor holds is used only while its name still leads to its
+  // file; one that a child inherited is left as it is.
+  if (Last && Last.use_count() == 1 &&
+      (!Last->Conn.OfThisProcess() || !Last->Conn.StillTheFile())) {
+    Last.reset();
+  }
+  auto Shared = FindOrOpen(Path, S);
+  if (Shared->Conn.Keepable() && Shared != Last) Keep(Shared);
   return Shared;
 }
 
@@ -215,6 +266,7 @@ void Participant::Release() {
       if (!Failure) Failure = std::current_exception();
     }
   }
+  Settle(S, 1);
   if (Failure) std::rethrow_exception(Failure);
 }
 
@@ -253,7 +305,8 @@ void EndGroup(std::uint64_t Group, bool Commit) {
       S->KeepForGuests(Failure);
     }
   }
-  // Connections no accessor holds any more close here.
+  // Connections no accessor holds any more close here, but the kept one.
+  for (const auto& S : Ended) store::Settle(S, 1);
   Ended.clear();
   if (Failure) std::rethrow_exception(Failure);
 }

@@ -2,11 +2,12 @@
 // Which connection an accessor of the store works through, and which transaction its writes
 // belong to.
 //
-// The accessors of one thread share one connection to a store file, open while any of them
-// lives, or a group that began a transaction on it runs: a thread that waited for its own other
-// connection's write lock would wait for ever, and no connection stays open across other code
-// of the process, which may open and close the store's files and so drop this process's POSIX
-// locks on them.
+// The accessors of one thread share one connection to a store file: a thread that waited for
+// its own other connection's write lock would wait for ever. It stays open between operations
+// as the thread's kept connection, so that an operation does not open the file, read its schema
+// and rebuild the log's index anew; other code of the process may open and close the store's
+// files meanwhile and so drop this process's POSIX locks on them, which the connection's own
+// hold of the files covers (Connection::Keepable).
 //
 // Every accessor writes as a unit: the write group (a write operation or a transaction, see
 // Registry.h) it was made in while that runs, or else a unit of its own. The connection's write

@@ -67,6 +67,36 @@ PRAGMA user_version = 1;
 PRAGMA journal_mode = WAL;
 )sql";
 
+// The tables of format 2, the merged classes root with keys found by their full path, as its
+// program made them.
+constexpr char kFormat2Schema[] = R"sql(
+CREATE TABLE registry_keys(
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  parent INTEGER REFERENCES registry_keys(id) ON DELETE CASCADE,
+  root INTEGER NOT NULL,
+  path BLOB NOT NULL,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  UNIQUE(root, path));
+CREATE INDEX registry_keys_by_parent ON registry_keys(parent, folded);
+CREATE TABLE registry_values(
+  id INTEGER PRIMARY KEY,
+  key INTEGER NOT NULL REFERENCES registry_keys(id) ON DELETE CASCADE,
+  name BLOB NOT NULL,
+  folded BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  UNIQUE(key, folded));
+INSERT INTO registry_keys(id, parent, root, path, name, folded) VALUES
+  (1, NULL, 2147483648, x'', x'', x''),
+  (2, NULL, 2147483649, x'', x'', x''),
+  (3, NULL, 2147483650, x'', x'', x''),
+  (4, NULL, 2147483651, x'', x'', x'');
+PRAGMA application_id = 1364346673;
+PRAGMA user_version = 2;
+PRAGMA journal_mode = WAL;
+)sql";
+
 constexpr std::int64_t kClassesRoot = 0x80000000LL;
 constexpr std::int64_t kCurrentUser = 0x80000001LL;
 constexpr std::int64_t kLocalMachine = 0x80000002LL;
@@ -94,9 +124,12 @@ std::string LeBlob(const std::string& Text, bool Nul) {
 
 class OldStore {
  public:
-  explicit OldStore(const fs::path& Path) {
+  explicit OldStore(const fs::path& Path, const char* Schema = kFormat1Schema) {
     EXPECT_EQ(sqlite3_open(Path.c_str(), &FDb), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(FDb, kFormat1Schema, nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(FDb, Schema, nullptr, nullptr, nullptr), SQLITE_OK);
+  }
+  void Exec(const char* Sql) {
+    EXPECT_EQ(sqlite3_exec(FDb, Sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(FDb);
   }
   ~OldStore() { sqlite3_close(FDb); }
 
@@ -150,6 +183,17 @@ WideString Read(TRootKey Root, const WideString& Key, const WideString& Name,
   EXPECT_TRUE(Reg.OpenKeyReadOnly(Key)) << U8(Key);
   return Reg.ValueExists(Name) ? Reg.ReadString(Name) : u"<missing>";
 }
+
+// The hive (1 to 4) that a key of a store of the current format lies in, by its id.
+std::string HiveOfKeySql(const char* Id) {
+  return std::string(
+             "WITH RECURSIVE up(id, parent) AS (SELECT id, parent FROM registry_keys"
+             " WHERE id = ") +
+         Id +
+         " UNION ALL SELECT k.id, k.parent FROM registry_keys k, up WHERE k.id = up.parent)"
+         " SELECT parent FROM up WHERE parent BETWEEN 1 AND 4";
+}
+constexpr std::int64_t kLocalMachineHive = 3;
 
 // Whether the machine's classes held a key of the same name before (they then merge).
 class Migration : public ::testing::TestWithParam<bool> {
@@ -209,13 +253,11 @@ TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
       EXPECT_EQ(U8(Names), U8(TStringList{u"Open"}));
       EXPECT_FALSE(Reg.KeyExists(u"Software\\Classes\\.old"));
     }
-    EXPECT_EQ(Number(Path, "SELECT user_version FROM pragma_user_version"), 2);
-    EXPECT_EQ(Number(Path,
-                     "SELECT count(*) FROM registry_keys WHERE root = 2147483648 AND parent IS "
-                     "NOT NULL"),
-              0);
+    // Then on to the keyed tables of the current format, where nothing is below the old hive.
+    EXPECT_EQ(Number(Path, "SELECT user_version FROM pragma_user_version"), 3);
+    EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_keys WHERE parent = 1"), 0);
     // Ids kept: the entry's key is the same row, now in the machine's hive.
-    EXPECT_EQ(Number(Path, "SELECT root FROM registry_keys WHERE id = 12"), kLocalMachine);
+    EXPECT_EQ(Number(Path, HiveOfKeySql("12").c_str()), kLocalMachineHive);
     EXPECT_EQ(Number(Path, "SELECT parent FROM registry_keys WHERE id = 11"),
               MachineHadIt ? 22 : 10);
   }
@@ -224,6 +266,75 @@ TEST_P(Migration, MovesTheOldClassesBelowTheMachinesClassesOnce) {
 INSTANTIATE_TEST_SUITE_P(Store, Migration, ::testing::Bool(), [](const auto& Info) {
   return std::string(Info.param ? "IntoExistingMachineClasses" : "IntoNewMachineClasses");
 });
+
+// A store of format 2 keeps every key, its spelling, its values and its id in the keyed tables
+// of the current format, once, and hands out no id it ever gave.
+TEST(Format2Store, MovesIntoTheKeyedTablesOnceAndKeepsEverything) {
+  TestRegistry Store;
+  const fs::path Path = Store.StorePath();
+  {
+    OldStore Old(Path, kFormat2Schema);
+    Old.Key(5, 3, kLocalMachine, "Software");
+    Old.Key(6, 5, kLocalMachine, "Software\\Classes");
+    Old.Key(7, 6, kLocalMachine, "Software\\Classes\\.Two");
+    Old.Value(7, "", "machine");
+    Old.Value(7, "Kept", "only here");
+    Old.Key(8, 7, kLocalMachine, "Software\\Classes\\.Two\\shell");
+    Old.Key(9, 8, kLocalMachine, "Software\\Classes\\.Two\\shell\\Zed");
+    Old.Key(10, 8, kLocalMachine, "Software\\Classes\\.Two\\shell\\Open");
+    Old.Value(10, "", "Open it");
+    Old.Key(11, 10, kLocalMachine, "Software\\Classes\\.Two\\shell\\Open\\command");
+    Old.Value(11, "", "tool %1");
+    Old.Key(20, 2, kCurrentUser, "Software");
+    Old.Key(21, 20, kCurrentUser, "Software\\Classes");
+    Old.Key(22, 21, kCurrentUser, "Software\\Classes\\.Two");
+    Old.Value(22, "", "user");
+    // The largest id the old store gave, to a key deleted since.
+    Old.Key(50, 2, kCurrentUser, "Gone");
+    Old.Exec("DELETE FROM registry_keys WHERE id = 50");
+  }
+  for (int Open = 0; Open < 2; ++Open) {
+    SCOPED_TRACE(Open == 0 ? "first open" : "second open");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".two", u"", Path)), "user");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".TWO", u"kept", Path)), "only here");
+    EXPECT_EQ(U8(Read(HKEY_LOCAL_MACHINE, u"Software\\Classes\\.two", u"", Path)), "machine");
+    EXPECT_EQ(U8(Read(HKEY_CLASSES_ROOT, u".two\\shell\\open\\command", u"", Path)), "tool %1");
+    {
+      TRegistry Reg(CreateStoreBackend(Path));
+      Reg.SetRootKey(HKEY_CLASSES_ROOT);
+      TStringList Names;
+      ASSERT_TRUE(Reg.OpenKeyReadOnly(u".two\\shell"));
+      Reg.GetKeyNames(Names);
+      EXPECT_EQ(U8(Names), U8(TStringList{u"Open", u"Zed"}));
+      ASSERT_TRUE(Reg.OpenKeyReadOnly(u".two"));
+      Reg.GetValueNames(Names);
+      EXPECT_EQ(U8(Names), U8(TStringList{u"", u"Kept"}));
+      EXPECT_FALSE(Reg.KeyExists(u"Gone"));
+    }
+    EXPECT_EQ(Number(Path, "SELECT user_version FROM pragma_user_version"), 3);
+    EXPECT_EQ(Number(Path,
+                     "SELECT count(*) FROM sqlite_master WHERE name IN ('registry_keys',"
+                     " 'registry_values') AND sql LIKE '%WITHOUT ROWID%'"),
+              2);
+    EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_keys"), 10);
+    EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_values"), 5);
+    EXPECT_EQ(Number(Path, HiveOfKeySql("11").c_str()), kLocalMachineHive);
+  }
+  // A new key gets an id the old store never gave, and a deleted subtree takes its values.
+  {
+    TRegistry Reg(CreateStoreBackend(Path));
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.OpenKey(u"New", true));
+    Reg.WriteString(u"", u"new");
+    Reg.CloseKey();
+    Reg.SetRootKey(HKEY_LOCAL_MACHINE);
+    EXPECT_TRUE(Reg.DeleteKey(u"Software\\Classes\\.Two\\shell"));
+  }
+  EXPECT_GT(Number(Path, "SELECT min(id) FROM registry_keys WHERE parent = 2 AND id > 22"), 50);
+  EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_values WHERE key IN (10, 11)"), 0);
+  EXPECT_EQ(Number(Path, "SELECT count(*) FROM registry_keys WHERE id BETWEEN 8 AND 11"), 0);
+  EXPECT_EQ(U8(Read(HKEY_CURRENT_USER, u"new", u"", Path)), "new");
+}
 
 std::string ReadFile(const fs::path& Path) {
   std::ifstream In(Path, std::ios::binary);

@@ -360,7 +360,7 @@ const UnusableCase kUnusableCases[] = {
      "Die Datei ist keine Registrierungsdatenbank"},
     {"ALaterFormat",
      [](const fs::path& P) {
-       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 3"); });
+       MakeChangedStore(P, [](const fs::path& F) { Sql(F, "PRAGMA user_version = 4"); });
      },
      "Die Registrierungsdatenbank hat ein unbekanntes Format"},
     {"Truncated",
@@ -374,13 +374,13 @@ const UnusableCase kUnusableCases[] = {
     {"KeyIndexOverwritten",
      [](const fs::path& P) {
        MakeChangedStore(P, [](const fs::path& F) {
-         // The root page of the index by which every call finds its key.
+         // The root page of the table by which every call finds its key.
          sqlite3* Db = nullptr;
          ASSERT_EQ(sqlite3_open(F.c_str(), &Db), SQLITE_OK);
          sqlite3_stmt* S = nullptr;
          ASSERT_EQ(sqlite3_prepare_v2(Db,
                                       "SELECT rootpage FROM sqlite_master"
-                                      " WHERE name = 'sqlite_autoindex_registry_keys_1'",
+                                      " WHERE name = 'registry_keys'",
                                       -1, &S, nullptr),
                    SQLITE_OK);
          ASSERT_EQ(sqlite3_step(S), SQLITE_ROW);
