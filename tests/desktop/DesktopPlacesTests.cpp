@@ -10,15 +10,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "component/DesktopCommands.h"
 #include "component/DesktopProjection.h"
 #include "component/uFileCtrls.h"
-#include "tests/support/TestRegistry.h"
+#include "tests/desktop/DesktopFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,48 +24,8 @@ namespace {
 
 using O = TContextMenuShellObject;
 
-std::string U8(std::u16string_view Text) { return WideToUtf8(Text); }
-
-std::string KeyString(const fs::path& Path, const char* Group, const char* Key) {
-  GKeyFile* File = g_key_file_new();
-  std::string Result = "<unreadable>";
-  if (g_key_file_load_from_file(File, Path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* Value = g_key_file_get_string(File, Group, Key, nullptr);
-    Result = Value ? Value : "<missing>";
-    g_free(Value);
-  }
-  g_key_file_free(File);
-  return Result;
-}
-
-class DesktopPlaces : public ::testing::Test {
+class DesktopPlaces : public DesktopFixture {
  protected:
-  void SetUp() override {
-    static int Counter = 0;
-    Root = fs::temp_directory_path() /
-           ("qv-places-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    fs::remove_all(Root);
-    fs::create_directories(Root);
-    Set("QUORVANE_DESKTOP", "on");
-    Set("XDG_DATA_HOME", (Root / "data").string());
-    Set("XDG_CONFIG_HOME", (Root / "config").string());
-    Set("XDG_CONFIG_DIRS", (Root / "system").string());
-  }
-  void TearDown() override {
-    for (const auto& [Name, Old] : Saved) {
-      if (Old) {
-        ::setenv(Name.c_str(), Old->c_str(), 1);
-      } else {
-        ::unsetenv(Name.c_str());
-      }
-    }
-    fs::remove_all(Root);
-  }
-  void Set(const std::string& Name, const std::string& Value) {
-    const char* Old = std::getenv(Name.c_str());
-    Saved.emplace_back(Name, Old ? std::optional<std::string>(Old) : std::nullopt);
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-  }
   // Saves one verb of the place through the component, as every host does.
   static void Save(O AObject, const WideString& AName, const WideString& ACommand) {
     TContextMenu Menu(nullptr);
@@ -79,19 +37,6 @@ class DesktopPlaces : public ::testing::Test {
     Item->SetCommand(AnsiString(ACommand));
     Menu.SaveToRegistry();
   }
-  [[nodiscard]] fs::path Dolphin(const std::string& Stem) const {
-    return Root / "data/kio/servicemenus" / ("quorvane-" + Stem + ".desktop");
-  }
-  [[nodiscard]] fs::path Nemo(const std::string& Stem, const std::string& Id) const {
-    return Root / "data/nemo/actions" / ("quorvane-" + Stem + "-" + Id + ".nemo_action");
-  }
-  pugi::xml_node ThunarAction(pugi::xml_document& Doc, const std::string& Id) const {
-    EXPECT_TRUE(Doc.load_file((Root / "config/Thunar/uca.xml").c_str()));
-    for (pugi::xml_node A : Doc.child("actions").children("action")) {
-      if (A.child_value("unique-id") == Id) return A;
-    }
-    return {};
-  }
   // Every file the projection made below the test's folders.
   [[nodiscard]] std::vector<std::string> Files() const {
     std::vector<std::string> Out;
@@ -100,10 +45,6 @@ class DesktopPlaces : public ::testing::Test {
     }
     return Out;
   }
-
-  TestRegistry Registry;
-  fs::path Root;
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
 };
 
 TEST_F(DesktopPlaces, FoldersAndTheirBackgroundsReachTheFolderMenus) {
