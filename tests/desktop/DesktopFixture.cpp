@@ -83,3 +83,22 @@ pugi::xml_node DesktopFixture::ThunarAction(pugi::xml_document& Doc, const std::
   }
   return {};
 }
+
+#ifdef QUORVANE_KIO_CLIENT
+DesktopFixture::TKioRun DesktopFixture::RunKioClient(const std::vector<std::string>& Args) {
+  Set("QT_QPA_PLATFORM", "offscreen");
+  std::vector<gchar*> Argv{const_cast<gchar*>(QUORVANE_KIO_CLIENT)};
+  for (const std::string& Arg : Args) Argv.push_back(const_cast<gchar*>(Arg.c_str()));
+  Argv.push_back(nullptr);
+  gchar* Out = nullptr;
+  gint Status = -1;
+  TKioRun Run;
+  const bool Spawned = g_spawn_sync(nullptr, Argv.data(), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
+                                    nullptr, nullptr, &Out, nullptr, &Status, nullptr);
+  EXPECT_TRUE(Spawned) << QUORVANE_KIO_CLIENT;
+  Run.Listed = Out ? Out : "";
+  g_free(Out);
+  Run.Exited = Spawned && g_spawn_check_wait_status(Status, nullptr);
+  return Run;
+}
+#endif

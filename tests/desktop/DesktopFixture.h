@@ -35,6 +35,16 @@ class DesktopFixture : public ::testing::Test {
   // The Thunar action of that unique-id; an empty node when there is none.
   pugi::xml_node ThunarAction(pugi::xml_document& Doc, const std::string& Id) const;
 
+#ifdef QUORVANE_KIO_CLIENT
+  struct TKioRun {
+    bool Exited = false;  // and with status 0
+    std::string Listed;
+  };
+  // Runs the KIO client offscreen with these arguments (the file, then pairs of an action's
+  // path in the menu and the file it leaves): what it listed, and whether it ended well.
+  TKioRun RunKioClient(const std::vector<std::string>& Args);
+#endif
+
   TestRegistry Registry;
   std::filesystem::path Root;
 

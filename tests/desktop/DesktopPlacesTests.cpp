@@ -2,7 +2,6 @@
 // (DirectoryBackground) verbs in the file managers' folder and background menus, read back with
 // their own parsers (GLib's key files, pugixml); the other places reported as not projected.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -111,17 +110,8 @@ TEST_F(DesktopPlaces, KioOffersAFoldersActionAndRunsItOnTheFolder) {
   const fs::path Folder = Root / "a b $(x)";
   fs::create_directories(Folder);
   const std::string Marker = (Folder / "dir.seen").string();
-  const std::string Path = Folder.string();
-  const char* Argv[] = {QUORVANE_KIO_CLIENT, Path.c_str(), "Open a terminal here", Marker.c_str(),
-                        nullptr};
-  Set("QT_QPA_PLATFORM", "offscreen");
-  gchar* Out = nullptr;
-  gint Status = -1;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
-  const std::string Listed = Out ? Out : "";
-  g_free(Out);
-  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  const auto [Exited, Listed] = RunKioClient({Folder.string(), "Open a terminal here", Marker});
+  EXPECT_TRUE(Exited) << Listed;
   EXPECT_NE(Listed.find("mime inode/directory"), std::string::npos) << Listed;
   EXPECT_TRUE(fs::exists(Marker)) << Listed;
 #endif

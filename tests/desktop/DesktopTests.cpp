@@ -349,16 +349,8 @@ TEST_F(DesktopTest, KioOffersTheActionsAndRunsThemOnTheFile) {
   WriteText(File, "text\n");
   const std::string Seen = File.string() + ".seen";
   const std::string Marker = (Folder / "folder.seen").string();
-  const char* Argv[] = {QUORVANE_KIO_CLIENT, File.c_str(),   "Mark", Seen.c_str(),
-                        "More/Fold",         Marker.c_str(), nullptr};
-  Set("QT_QPA_PLATFORM", "offscreen");
-  gchar* Out = nullptr;
-  gint Status = -1;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
-  const std::string Listed = Out ? Out : "";
-  g_free(Out);
-  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  const auto [Exited, Listed] = RunKioClient({File.string(), "Mark", Seen, "More/Fold", Marker});
+  EXPECT_TRUE(Exited) << Listed;
   EXPECT_NE(Listed.find("mime application/x-quorvane-" + U8(Ext)), std::string::npos) << Listed;
   EXPECT_EQ(ReadText(Seen), "done\n");
   EXPECT_TRUE(fs::exists(Marker));
