@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/SysUtils.h"
+
 namespace {
 
 enum class TPieceKind { Literal, Path, AllPaths, Folder };
@@ -32,29 +34,13 @@ bool IsVariableName(std::u16string_view Name) {
 // As Windows expands a REG_EXPAND_SZ value, except that a variable that is not set is a
 // reason: the command would run with the name in it.
 WideString ExpandVariables(const WideString& Text, WideString& Reason) {
-  WideString Out;
-  std::size_t At = 0;
-  while (At < Text.size()) {
-    const std::size_t Open = Text.find(u'%', At);
-    const std::size_t Close = Open == WideString::npos ? Open : Text.find(u'%', Open + 1);
-    if (Close == WideString::npos) break;
-    const std::u16string_view Name = std::u16string_view(Text).substr(Open + 1, Close - Open - 1);
-    Out.append(Text, At, Open - At);
-    if (!IsVariableName(Name)) {
-      Out += u'%';
-      At = Open + 1;
-      continue;
-    }
-    const char* Value = std::getenv(WideToUtf8(Name).c_str());
-    if (!Value) {
-      Reason = u"the environment variable %" + WideString(Name) + u"% is not set";
-      return Out;
-    }
-    Out += Utf8ToWide(Value);
-    At = Close + 1;
-  }
-  Out.append(Text, At, WideString::npos);
-  return Out;
+  return ExpandEnvironmentText(
+      Text,
+      [&Reason](std::u16string_view Name) {
+        Reason = u"the environment variable %" + WideString(Name) + u"% is not set";
+        return false;
+      },
+      IsVariableName);
 }
 
 void AddText(TArgument& Arg, const std::string& Text) {

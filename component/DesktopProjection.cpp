@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <type_traits>
 
 #include "component/DesktopFiles.h"
 #include "component/DesktopVerbs.h"
@@ -187,6 +188,21 @@ TDesktopReport ProjectPlan(TDesktopPlan& APlan, TDesktopReport& AReport) {
   return AReport;
 }
 
+// Plans the verbs of an extension or a place, then takes AStep on the plan. A place the file
+// managers have no menu for stops at the plan: there are no files to write or compare, and its
+// verbs carry their reasons already.
+template <class TWhere>
+TDesktopReport PlanThen(const TWhere& AWhere,
+                        TDesktopReport (*AStep)(TDesktopPlan&, TDesktopReport&)) {
+  TDesktopReport Report;
+  TDesktopPlan One;
+  Plan(AWhere, One, Report);
+  if constexpr (std::is_same_v<TWhere, TContextMenuShellObject>) {
+    if (!DesktopProjectsShellObject(AWhere)) return Report;
+  }
+  return AStep(One, Report);
+}
+
 TDesktopReport& LastReport() {
   thread_local TDesktopReport Last;
   return Last;
@@ -202,20 +218,10 @@ bool DesktopProjectionEnabled() {
            (Text[2] | 0x20) == 'f');
 }
 
-TDesktopReport ProjectDesktop(const WideString& AExt) {
-  TDesktopReport Report;
-  TDesktopPlan One;
-  Plan(AExt, One, Report);
-  return ProjectPlan(One, Report);
-}
+TDesktopReport ProjectDesktop(const WideString& AExt) { return PlanThen(AExt, ProjectPlan); }
 
 TDesktopReport ProjectDesktop(TContextMenuShellObject AShellObject) {
-  TDesktopReport Report;
-  TDesktopPlan One;
-  Plan(AShellObject, One, Report);
-  // A place the file managers have no menu for has no files to write.
-  if (!DesktopProjectsShellObject(AShellObject)) return Report;
-  return ProjectPlan(One, Report);
+  return PlanThen(AShellObject, ProjectPlan);
 }
 
 bool DesktopProjectsShellObject(TContextMenuShellObject AShellObject) {
@@ -279,20 +285,10 @@ TDesktopReport States(TDesktopPlan& One, TDesktopReport& Report) {
 
 }  // namespace
 
-TDesktopReport DesktopStates(const WideString& AExt) {
-  TDesktopReport Report;
-  TDesktopPlan One;
-  Plan(AExt, One, Report);
-  return States(One, Report);
-}
+TDesktopReport DesktopStates(const WideString& AExt) { return PlanThen(AExt, States); }
 
 TDesktopReport DesktopStates(TContextMenuShellObject AShellObject) {
-  TDesktopReport Report;
-  TDesktopPlan One;
-  Plan(AShellObject, One, Report);
-  // Every verb is unprojected already, with its reason: there are no files to compare.
-  if (!DesktopProjectsShellObject(AShellObject)) return Report;
-  return States(One, Report);
+  return PlanThen(AShellObject, States);
 }
 
 WideString DesktopStatusText(const TDesktopReport& AReport, std::u16string_view AVerbKey) {

@@ -14,6 +14,20 @@ bool UsableName(const WideString& FileName) {
   return !FileName.empty() && FileName.find(u'\0') == WideString::npos;
 }
 
+// Writes every byte, flushes and closes the file; false when any of it did not reach the disk.
+bool WriteAndClose(HANDLE File, std::string_view Bytes) {
+  bool Ok = true;
+  while (Ok && !Bytes.empty()) {
+    DWORD Done = 0;
+    const auto Chunk = static_cast<DWORD>(Bytes.size() < 0x100000 ? Bytes.size() : 0x100000);
+    Ok = WriteFile(File, Bytes.data(), Chunk, &Done, nullptr) != 0 && Done > 0;
+    Bytes.remove_prefix(Done);
+  }
+  if (Ok) Ok = FlushFileBuffers(File) != 0;
+  if (CloseHandle(File) == 0) Ok = false;
+  return Ok;
+}
+
 }  // namespace
 
 bool ReadWholeFile(const WideString& FileName, std::string& Bytes) {
@@ -49,15 +63,7 @@ TFileWriteResult WriteWholeFile(const WideString& FileName, std::string_view Byt
     const bool Exists = Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS;
     return ANew && Exists ? TFileWriteResult::Exists : TFileWriteResult::Failed;
   }
-  bool Ok = true;
-  while (Ok && !Bytes.empty()) {
-    DWORD Done = 0;
-    const auto Chunk = static_cast<DWORD>(Bytes.size() < 0x100000 ? Bytes.size() : 0x100000);
-    Ok = WriteFile(File, Bytes.data(), Chunk, &Done, nullptr) != 0 && Done > 0;
-    Bytes.remove_prefix(Done);
-  }
-  if (Ok) Ok = FlushFileBuffers(File) != 0;
-  if (CloseHandle(File) == 0) Ok = false;
+  const bool Ok = WriteAndClose(File, Bytes);
   if (!Ok && ANew) DeleteFileW(Name.c_str());
   return Ok ? TFileWriteResult::Written : TFileWriteResult::Failed;
 }
@@ -77,16 +83,7 @@ TStagedFile::TStagedFile(const WideString& ANear, std::string_view Bytes, bool /
       if (Error == ERROR_FILE_EXISTS || Error == ERROR_ALREADY_EXISTS) continue;
       return;
     }
-    bool Ok = true;
-    while (Ok && !Bytes.empty()) {
-      DWORD Done = 0;
-      const auto Chunk = static_cast<DWORD>(Bytes.size() < 0x100000 ? Bytes.size() : 0x100000);
-      Ok = WriteFile(File, Bytes.data(), Chunk, &Done, nullptr) != 0 && Done > 0;
-      Bytes.remove_prefix(Done);
-    }
-    if (Ok) Ok = FlushFileBuffers(File) != 0;
-    if (CloseHandle(File) == 0) Ok = false;
-    if (!Ok) {
+    if (!WriteAndClose(File, Bytes)) {
       DeleteFileW(Temp.c_str());
       return;
     }

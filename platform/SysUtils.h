@@ -2,7 +2,9 @@
 // The platform's base exception, file test and number formatting.
 
 #include <exception>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "platform/Text.h"
 
@@ -32,6 +34,15 @@ class EFileNotFoundException : public Exception {
 // The text with each %NAME% of a variable that the process's environment has replaced by its
 // value, as Windows expands a REG_EXPAND_SZ value; unknown names stay as written.
 [[nodiscard]] WideString ExpandEnvironmentText(const WideString& Text);
+
+#ifndef _WIN32
+// The same expansion, telling the caller of each name left as written because no variable of
+// that name is set: AOnUnknown returning false ends the expansion there, with the text so far.
+// Names AIsName refuses (when given) are not looked up, and stay as written unreported.
+[[nodiscard]] WideString ExpandEnvironmentText(
+    const WideString& Text, const std::function<bool(std::u16string_view AName)>& AOnUnknown,
+    bool (*AIsName)(std::u16string_view AName) = nullptr);
+#endif
 
 // True for a file that exists, a bare file name (no folder in it) also where Windows looks for
 // one: the program's folder, the system folders, the working folder and PATH. Off Windows a

@@ -15,26 +15,34 @@ bool FileExists(const WideString& FileName) {
 }
 
 WideString ExpandEnvironmentText(const WideString& Text) {
+  return ExpandEnvironmentText(Text, [](std::u16string_view) { return true; });
+}
+
+WideString ExpandEnvironmentText(const WideString& Text,
+                                 const std::function<bool(std::u16string_view AName)>& AOnUnknown,
+                                 bool (*AIsName)(std::u16string_view AName)) {
   WideString Out;
   std::size_t At = 0;
   while (At < Text.size()) {
     const std::size_t Open = Text.find(u'%', At);
     const std::size_t Close = Open == WideString::npos ? Open : Text.find(u'%', Open + 1);
     if (Close == WideString::npos) break;
-    const WideString Name = Text.substr(Open + 1, Close - Open - 1);
-    const char* Value = Name.empty() ? nullptr : std::getenv(WideToUtf8(Name).c_str());
+    const std::u16string_view Name = std::u16string_view(Text).substr(Open + 1, Close - Open - 1);
+    const bool Looked = !Name.empty() && (!AIsName || AIsName(Name));
+    const char* Value = Looked ? std::getenv(WideToUtf8(Name).c_str()) : nullptr;
     Out.append(Text, At, Open - At);
     if (Value) {
       Out += Utf8ToWide(Value);
       At = Close + 1;
-    } else {
-      // As Windows does: the first % stays, and the second may open the next name.
-      Out += u'%';
-      At = Open + 1;
-      if (!Name.empty()) {
-        Out.append(Name);
-        At = Close;
-      }
+      continue;
+    }
+    if (Looked && !AOnUnknown(Name)) return Out;
+    // As Windows does: the first % stays, and the second may open the next name.
+    Out += u'%';
+    At = Open + 1;
+    if (!Name.empty()) {
+      Out.append(Name);
+      At = Close;
     }
   }
   Out.append(Text, At, WideString::npos);

@@ -1,6 +1,7 @@
 #include "tests/component/ComponentTestSupport.h"
 
 #include <fstream>
+#include <iterator>
 #include <random>
 
 #include "tests/support/RegistrySnapshot.h"
@@ -99,6 +100,17 @@ std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key) {
 
 std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key) {
   return RegistrySnapshot(Key, Root, true);
+}
+
+void DeleteKeyIn(TRootKey Root, const WideString& Key) {
+  TRegistry Reg;
+  Reg.SetRootKey(Root);
+  static_cast<void>(Reg.DeleteKey(Key));
+}
+
+std::string ReadFileBytes(const std::filesystem::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
 }
 
 void Plant(const WideString& ExtKey, const PlantedEntry& Entry) {

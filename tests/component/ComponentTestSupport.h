@@ -89,6 +89,11 @@ void PlantIn(TRootKey Root, const WideString& ExtKey, const PlantedEntry& Entry)
 [[nodiscard]] std::vector<std::string> SnapshotIn(TRootKey Root, const WideString& Key);
 // The same with a line for each key too ("[path]"), so that an empty key counts.
 [[nodiscard]] std::vector<std::string> TreeIn(TRootKey Root, const WideString& Key);
+// Deletes the key, for clean-ups where it may be gone already: the answer is not asked for.
+void DeleteKeyIn(TRootKey Root, const WideString& Key);
+
+// The file's bytes; empty when it cannot be read.
+[[nodiscard]] std::string ReadFileBytes(const std::filesystem::path& Path);
 
 [[nodiscard]] inline WideString W(const std::string& Ascii) {
   return WideString(Ascii.begin(), Ascii.end());

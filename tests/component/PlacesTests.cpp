@@ -19,6 +19,7 @@
 
 namespace {
 
+using quorvane::test::DeleteKeyIn;
 using quorvane::test::GetStringIn;
 using quorvane::test::PlantIn;
 using quorvane::test::PutStringIn;
@@ -51,12 +52,6 @@ const PlaceCase kPlaces[] = {
     {"DesktopBackground", O::DesktopBackground, u"DesktopBackground", u"desktop-background"},
 };
 
-void DeleteKeyAt(TRootKey Root, const WideString& Key) {
-  TRegistry Reg;
-  Reg.SetRootKey(Root);
-  static_cast<void>(Reg.DeleteKey(Key));
-}
-
 // A place's keys in the user's classes: off Windows in the test's own store; on Windows the
 // keys the test made are removed again (Wine's fresh prefix has none of them in the user's part).
 class PlaceTest : public ::testing::TestWithParam<PlaceCase> {
@@ -72,11 +67,11 @@ class PlaceTest : public ::testing::TestWithParam<PlaceCase> {
   }
   void TearDown() override {
     if (!HadKey) {
-      DeleteKeyAt(HKEY_CURRENT_USER, UserKey);
+      DeleteKeyIn(HKEY_CURRENT_USER, UserKey);
     } else if (!HadShell) {
-      DeleteKeyAt(HKEY_CURRENT_USER, Shell);
+      DeleteKeyIn(HKEY_CURRENT_USER, Shell);
     } else {
-      DeleteKeyAt(HKEY_CURRENT_USER, Shell + u"\\" + Verb);
+      DeleteKeyIn(HKEY_CURRENT_USER, Shell + u"\\" + Verb);
     }
   }
   [[nodiscard]] std::vector<std::string> State() const {

@@ -21,13 +21,9 @@
 
 namespace {
 
+using quorvane::test::DeleteKeyIn;
+using quorvane::test::ReadFileBytes;
 using quorvane::test::TempFiles;
-
-void DeleteKeyAt(TRootKey Root, const WideString& Key) {
-  TRegistry Reg;
-  Reg.SetRootKey(Root);
-  static_cast<void>(Reg.DeleteKey(Key));
-}
 
 class ImportFixture : public ::testing::Test {
  protected:
@@ -46,11 +42,6 @@ class ImportFixture : public ::testing::Test {
 };
 
 // --- files and backups -----------------------------------------------------------------------
-
-std::string ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
 
 std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& Dir) {
   std::vector<std::filesystem::path> Out;
@@ -96,7 +87,7 @@ TEST_F(Backups, ASaveFirstWritesTheStateBeforeItAndTheBackupRestoresIt) {
   }));
   EXPECT_EQ(Stamp[8], '-');
   EXPECT_EQ(Name.substr(Name.size() - 4), ".reg");
-  EXPECT_EQ(ReadFile(Made[0]), Before);
+  EXPECT_EQ(ReadFileBytes(Made[0]), Before);
 
   Menu.ImportFromFile(Made[0].u16string());
   EXPECT_EQ(Caption(), WideString(u"Old caption"));
@@ -119,12 +110,12 @@ TEST_F(Backups, ABackupNeverReplacesAFileOfTheSameName) {
   const auto Made = FilesIn(Folder);
   ASSERT_EQ(Made.size(), Taken.size() + 1);
   for (std::size_t I = 0; I < Taken.size(); ++I) {
-    EXPECT_EQ(ReadFile(Taken[I]), "taken " + std::to_string(I));
+    EXPECT_EQ(ReadFileBytes(Taken[I]), "taken " + std::to_string(I));
   }
   for (const auto& Path : Made) {
     if (std::find(Taken.begin(), Taken.end(), Path) != Taken.end()) continue;
     EXPECT_EQ(Path.filename().string().substr(Path.filename().string().size() - 6), "-2.reg");
-    EXPECT_EQ(ParseRegFile(ReadFile(Path)).size(), 4u);
+    EXPECT_EQ(ParseRegFile(ReadFileBytes(Path)).size(), 4u);
   }
 }
 
@@ -155,8 +146,8 @@ TEST_F(Backups, ExportToFileReplacesTheFileAndImportFromFileReadsIt) {
   const std::filesystem::path Path = Folder / "export.reg";
   std::ofstream(Path, std::ios::binary) << "an older and much longer file than the export";
   Menu.ExportToFile(Path.u16string());
-  EXPECT_EQ(ReadFile(Path), Menu.ExportToBytes());
-  DeleteKeyAt(HKEY_CLASSES_ROOT, ExtKey);
+  EXPECT_EQ(ReadFileBytes(Path), Menu.ExportToBytes());
+  DeleteKeyIn(HKEY_CLASSES_ROOT, ExtKey);
   Menu.ImportFromFile(Path.u16string());
   EXPECT_EQ(Caption(), WideString(u"Old caption"));
 

@@ -32,6 +32,7 @@ using quorvane::test::kRegSz;
 using quorvane::test::Utf16;
 using quorvane::test::PutString;
 using quorvane::test::TempFiles;
+using quorvane::test::DeleteKeyIn;
 
 std::vector<std::uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end()}; }
 
@@ -76,12 +77,6 @@ void PutRawAt(TRootKey Root, const WideString& Key, const WideString& Name, std:
   Reg.SetRootKey(Root);
   ASSERT_TRUE(Reg.OpenKey(Key, true)) << WideToUtf8(Key);
   Reg.WriteRawData(Name, Type, Data.data(), Data.size());
-}
-
-void DeleteKeyAt(TRootKey Root, const WideString& Key) {
-  TRegistry Reg;
-  Reg.SetRootKey(Root);
-  static_cast<void>(Reg.DeleteKey(Key));
 }
 
 // --- the format alone ------------------------------------------------------------------------
@@ -266,8 +261,8 @@ class ImportFixture : public ::testing::Test {
  protected:
   ImportFixture() { Menu.SetExt(ShortString(Ext)); }
   ~ImportFixture() override {
-    DeleteKeyAt(HKEY_CURRENT_USER, u"Software\\Classes\\" + ExtKey);
-    DeleteKeyAt(HKEY_CLASSES_ROOT, u"SystemFileAssociations\\" + ExtKey);
+    DeleteKeyIn(HKEY_CURRENT_USER, u"Software\\Classes\\" + ExtKey);
+    DeleteKeyIn(HKEY_CLASSES_ROOT, u"SystemFileAssociations\\" + ExtKey);
   }
   [[nodiscard]] std::string Good() const {
     return kHeader + Expand("[HKEY_CLASSES_ROOT\\{ext}]\r\n\"planted\"=\"yes\"\r\n", Narrow());
@@ -528,11 +523,11 @@ TEST_P(RoundTrip, AnExportDeletedAndImportedLeavesEveryValueAsItWas) {
   // The ProgID's own key is not the extension's: only its shell key goes, and the extension
   // key must keep naming it for the import to find it again.
   if (Case.Target == TContextMenuTarget::Explorer) {
-    DeleteKeyAt(Root, ExtPath + u"\\nothing");
+    DeleteKeyIn(Root, ExtPath + u"\\nothing");
   } else {
-    DeleteKeyAt(Root, ExtPath);
+    DeleteKeyIn(Root, ExtPath);
   }
-  DeleteKeyAt(Root, VerbsShell);
+  DeleteKeyIn(Root, VerbsShell);
   ASSERT_NE(Snapshot(Root, ExtPath), Before);
 
   Menu.ImportFromBytes(File);
@@ -555,7 +550,7 @@ TEST_F(ImportFixture, ANameWithALineBreakEndsTheExportAndTheSaveThatWantedItsBac
   TempFiles Files;
   for (const WideString& Key : {ExtKey + u"\\shell\\a\nb", ExtKey + u"\\shell"}) {
     SCOPED_TRACE(WideToUtf8(Key));
-    DeleteKeyAt(HKEY_CLASSES_ROOT, ExtKey);
+    DeleteKeyIn(HKEY_CLASSES_ROOT, ExtKey);
     PutString(ExtKey, u"", u"Stored");
     // In the key's name, or in a value's.
     PutString(Key, Key == ExtKey + u"\\shell" ? u"x\ry" : u"v", u"d");

@@ -27,20 +27,11 @@
 
 namespace {
 
+using quorvane::test::DeleteKeyIn;
 using quorvane::test::PutRaw;
 using quorvane::test::PutString;
+using quorvane::test::ReadFileBytes;
 using quorvane::test::TempFiles;
-
-std::string ReadFile(const std::filesystem::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>()};
-}
-
-void DeleteKey(const WideString& Key) {
-  TRegistry Reg;
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
-  static_cast<void>(Reg.DeleteKey(Key));
-}
 
 class Import : public ::testing::Test {
  protected:
@@ -133,8 +124,8 @@ TEST_F(Import, AnExportOfVerbsBelowTheProgIdImportsAgain) {
   ASSERT_EQ(Menu.Place().VerbsKey, ProgId);
   const std::string Exported = Menu.ExportToBytes();
   const auto Before = State();
-  DeleteKey(ExtKey);
-  DeleteKey(ProgId + u"\\shell");
+  DeleteKeyIn(HKEY_CLASSES_ROOT, ExtKey);
+  DeleteKeyIn(HKEY_CLASSES_ROOT, ProgId + u"\\shell");
   ASSERT_NE(State(), Before);
 
   TContextMenu Host(nullptr);
@@ -168,7 +159,7 @@ TEST_P(Replace, RestoresTheBackupExactlyWhereMergeKeepsWhatWasAdded) {
   PutString(Verbs + u"\\open", u"added", u"x");
   PutString(Verbs + u"\\open\\command", u"", u"other.exe");
   quorvane::test::Plant(Menu.Place().VerbsKey, {u"new", u"New", u"", u"new.exe", true});
-  DeleteKey(Verbs + u"\\empty");
+  DeleteKeyIn(HKEY_CLASSES_ROOT, Verbs + u"\\empty");
   ASSERT_NE(State(), Before);
 
   Menu.ImportFromFile(Backup);
@@ -224,8 +215,8 @@ TEST_F(Import, ABackupLeavesNoTemporaryFileBehind) {
   std::sort(Names.begin(), Names.end());
   // The icon file of the fixture and the two backups.
   ASSERT_EQ(Names.size(), 3u) << Names.back();
-  EXPECT_EQ(ReadFile(std::filesystem::path(First)), Menu.ExportToBytes());
-  EXPECT_EQ(ReadFile(std::filesystem::path(Second)), Menu.ExportToBytes());
+  EXPECT_EQ(ReadFileBytes(std::filesystem::path(First)), Menu.ExportToBytes());
+  EXPECT_EQ(ReadFileBytes(std::filesystem::path(Second)), Menu.ExportToBytes());
 #ifndef _WIN32
   struct stat St {};
   ASSERT_EQ(::stat(WideToUtf8(First).c_str(), &St), 0);
@@ -271,7 +262,7 @@ TEST_F(Import, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas) {
     EXPECT_TRUE(MessageOf<ERegFileError>([&] { Menu.ExportToFile(Path.u16string()); }));
     EXPECT_TRUE(MessageOf<ERegFileError>([&] { static_cast<void>(WriteRegFileBackup(Menu)); }));
   }
-  EXPECT_EQ(ReadFile(Path), Old);
+  EXPECT_EQ(ReadFileBytes(Path), Old);
   // Nothing else is left in the folder: no part of the new file, no backup.
   std::size_t Count = 0;
   for (const auto& Entry :
@@ -280,7 +271,7 @@ TEST_F(Import, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas) {
   }
   EXPECT_EQ(Count, 1u) << "only the fixture's icon file";
   Menu.ExportToFile(Path.u16string());
-  EXPECT_EQ(ReadFile(Path), Menu.ExportToBytes());
+  EXPECT_EQ(ReadFileBytes(Path), Menu.ExportToBytes());
 }
 #endif
 

@@ -2,7 +2,6 @@
 // (DirectoryBackground) verbs in the file managers' folder and background menus, read back with
 // their own parsers (GLib's key files, pugixml); the other places reported as not projected.
 
-#include <glib.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,15 +9,13 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "component/DesktopCommands.h"
 #include "component/DesktopProjection.h"
 #include "component/uFileCtrls.h"
-#include "tests/support/TestRegistry.h"
+#include "tests/desktop/DesktopFixture.h"
 
 namespace fs = std::filesystem;
 
@@ -26,48 +23,8 @@ namespace {
 
 using O = TContextMenuShellObject;
 
-std::string U8(std::u16string_view Text) { return WideToUtf8(Text); }
-
-std::string KeyString(const fs::path& Path, const char* Group, const char* Key) {
-  GKeyFile* File = g_key_file_new();
-  std::string Result = "<unreadable>";
-  if (g_key_file_load_from_file(File, Path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* Value = g_key_file_get_string(File, Group, Key, nullptr);
-    Result = Value ? Value : "<missing>";
-    g_free(Value);
-  }
-  g_key_file_free(File);
-  return Result;
-}
-
-class DesktopPlaces : public ::testing::Test {
+class DesktopPlaces : public DesktopFixture {
  protected:
-  void SetUp() override {
-    static int Counter = 0;
-    Root = fs::temp_directory_path() /
-           ("qv-places-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    fs::remove_all(Root);
-    fs::create_directories(Root);
-    Set("QUORVANE_DESKTOP", "on");
-    Set("XDG_DATA_HOME", (Root / "data").string());
-    Set("XDG_CONFIG_HOME", (Root / "config").string());
-    Set("XDG_CONFIG_DIRS", (Root / "system").string());
-  }
-  void TearDown() override {
-    for (const auto& [Name, Old] : Saved) {
-      if (Old) {
-        ::setenv(Name.c_str(), Old->c_str(), 1);
-      } else {
-        ::unsetenv(Name.c_str());
-      }
-    }
-    fs::remove_all(Root);
-  }
-  void Set(const std::string& Name, const std::string& Value) {
-    const char* Old = std::getenv(Name.c_str());
-    Saved.emplace_back(Name, Old ? std::optional<std::string>(Old) : std::nullopt);
-    ::setenv(Name.c_str(), Value.c_str(), 1);
-  }
   // Saves one verb of the place through the component, as every host does.
   static void Save(O AObject, const WideString& AName, const WideString& ACommand) {
     TContextMenu Menu(nullptr);
@@ -79,19 +36,6 @@ class DesktopPlaces : public ::testing::Test {
     Item->SetCommand(AnsiString(ACommand));
     Menu.SaveToRegistry();
   }
-  [[nodiscard]] fs::path Dolphin(const std::string& Stem) const {
-    return Root / "data/kio/servicemenus" / ("quorvane-" + Stem + ".desktop");
-  }
-  [[nodiscard]] fs::path Nemo(const std::string& Stem, const std::string& Id) const {
-    return Root / "data/nemo/actions" / ("quorvane-" + Stem + "-" + Id + ".nemo_action");
-  }
-  pugi::xml_node ThunarAction(pugi::xml_document& Doc, const std::string& Id) const {
-    EXPECT_TRUE(Doc.load_file((Root / "config/Thunar/uca.xml").c_str()));
-    for (pugi::xml_node A : Doc.child("actions").children("action")) {
-      if (A.child_value("unique-id") == Id) return A;
-    }
-    return {};
-  }
   // Every file the projection made below the test's folders.
   [[nodiscard]] std::vector<std::string> Files() const {
     std::vector<std::string> Out;
@@ -100,10 +44,6 @@ class DesktopPlaces : public ::testing::Test {
     }
     return Out;
   }
-
-  TestRegistry Registry;
-  fs::path Root;
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
 };
 
 TEST_F(DesktopPlaces, FoldersAndTheirBackgroundsReachTheFolderMenus) {
@@ -170,17 +110,8 @@ TEST_F(DesktopPlaces, KioOffersAFoldersActionAndRunsItOnTheFolder) {
   const fs::path Folder = Root / "a b $(x)";
   fs::create_directories(Folder);
   const std::string Marker = (Folder / "dir.seen").string();
-  const std::string Path = Folder.string();
-  const char* Argv[] = {QUORVANE_KIO_CLIENT, Path.c_str(), "Open a terminal here", Marker.c_str(),
-                        nullptr};
-  Set("QT_QPA_PLATFORM", "offscreen");
-  gchar* Out = nullptr;
-  gint Status = -1;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
-  const std::string Listed = Out ? Out : "";
-  g_free(Out);
-  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  const auto [Exited, Listed] = RunKioClient({Folder.string(), "Open a terminal here", Marker});
+  EXPECT_TRUE(Exited) << Listed;
   EXPECT_NE(Listed.find("mime inode/directory"), std::string::npos) << Listed;
   EXPECT_TRUE(fs::exists(Marker)) << Listed;
 #endif

@@ -11,77 +11,25 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "component/DesktopCommands.h"
 #include "component/DesktopProjection.h"
 #include "component/uFileCtrls.h"
 #include "platform/Registry.h"
-#include "tests/support/TestRegistry.h"
+#include "tests/desktop/DesktopFixture.h"
 #include "tests/support/Throws.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string U8(std::u16string_view Text) { return WideToUtf8(Text); }
-
-std::string ReadText(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
-
-void WriteText(const fs::path& Path, const std::string& Text) {
-  fs::create_directories(Path.parent_path());
-  std::ofstream(Path, std::ios::binary) << Text;
-}
-
-// A key file's string as GLib reads it; "<missing>" when it has none.
-std::string KeyString(const fs::path& Path, const char* Group, const char* Key) {
-  GKeyFile* File = g_key_file_new();
-  std::string Result = "<unreadable>";
-  if (g_key_file_load_from_file(File, Path.c_str(), G_KEY_FILE_NONE, nullptr)) {
-    gchar* Value = g_key_file_get_string(File, Group, Key, nullptr);
-    Result = Value ? Value : "<missing>";
-    g_free(Value);
-  }
-  g_key_file_free(File);
-  return Result;
-}
-
 // The environment of one test: the projection on, over folders of its own.
-class DesktopTest : public ::testing::Test {
+class DesktopTest : public DesktopFixture {
  protected:
   void SetUp() override {
-    static int Counter = 0;
-    Root = fs::temp_directory_path() /
-           ("qv-desktop-" + std::to_string(::getpid()) + "-" + std::to_string(Counter++));
-    fs::remove_all(Root);
-    fs::create_directories(Root);
-    Set("QUORVANE_DESKTOP", "on");
-    Set("XDG_DATA_HOME", (Root / "data").string());
-    Set("XDG_CONFIG_HOME", (Root / "config").string());
-    Set("XDG_CONFIG_DIRS", (Root / "system").string());
+    DesktopFixture::SetUp();
     Ext = Registry.UniqueName();
-  }
-  void TearDown() override {
-    for (const auto& [Name, Old] : Saved) {
-      if (Old) {
-        ::setenv(Name.c_str(), Old->c_str(), 1);
-      } else {
-        ::unsetenv(Name.c_str());
-      }
-    }
-    fs::remove_all(Root);
-  }
-  void Set(const std::string& Name, const std::string& Value) {
-    const char* Old = std::getenv(Name.c_str());
-    Saved.emplace_back(Name, Old ? std::optional<std::string>(Old) : std::nullopt);
-    ::setenv(Name.c_str(), Value.c_str(), 1);
   }
 
   struct TVerb {
@@ -117,29 +65,14 @@ class DesktopTest : public ::testing::Test {
   }
 
   fs::path Dolphin(const std::string& Suffix = "") const {
-    return Root / "data/kio/servicemenus" / ("quorvane-" + U8(Ext) + Suffix + ".desktop");
+    return DesktopFixture::Dolphin(U8(Ext) + Suffix);
   }
-  fs::path Nemo(const std::string& Id) const {
-    return Root / "data/nemo/actions" / ("quorvane-" + U8(Ext) + "-" + Id + ".nemo_action");
-  }
-  fs::path Uca() const { return Root / "config/Thunar/uca.xml"; }
+  fs::path Nemo(const std::string& Id) const { return DesktopFixture::Nemo(U8(Ext), Id); }
   fs::path MimePackage() const {
     return Root / "data/mime/packages" / ("quorvane-" + U8(Ext) + ".xml");
   }
 
-  // The Thunar action of that unique-id; an empty node when there is none.
-  pugi::xml_node ThunarAction(pugi::xml_document& Doc, const std::string& Id) {
-    EXPECT_TRUE(Doc.load_file(Uca().c_str()));
-    for (pugi::xml_node A : Doc.child("actions").children("action")) {
-      if (A.child_value("unique-id") == Id) return A;
-    }
-    return {};
-  }
-
-  TestRegistry Registry;
-  fs::path Root;
   WideString Ext;
-  std::vector<std::pair<std::string, std::optional<std::string>>> Saved;
 };
 
 TEST_F(DesktopTest, ASaveProjectsIntoEveryFileManagersFiles) {
@@ -416,16 +349,8 @@ TEST_F(DesktopTest, KioOffersTheActionsAndRunsThemOnTheFile) {
   WriteText(File, "text\n");
   const std::string Seen = File.string() + ".seen";
   const std::string Marker = (Folder / "folder.seen").string();
-  const char* Argv[] = {QUORVANE_KIO_CLIENT, File.c_str(),   "Mark", Seen.c_str(),
-                        "More/Fold",         Marker.c_str(), nullptr};
-  Set("QT_QPA_PLATFORM", "offscreen");
-  gchar* Out = nullptr;
-  gint Status = -1;
-  ASSERT_TRUE(g_spawn_sync(nullptr, const_cast<gchar**>(Argv), nullptr, G_SPAWN_STDERR_TO_DEV_NULL,
-                           nullptr, nullptr, &Out, nullptr, &Status, nullptr));
-  const std::string Listed = Out ? Out : "";
-  g_free(Out);
-  EXPECT_TRUE(g_spawn_check_wait_status(Status, nullptr)) << Listed;
+  const auto [Exited, Listed] = RunKioClient({File.string(), "Mark", Seen, "More/Fold", Marker});
+  EXPECT_TRUE(Exited) << Listed;
   EXPECT_NE(Listed.find("mime application/x-quorvane-" + U8(Ext)), std::string::npos) << Listed;
   EXPECT_EQ(ReadText(Seen), "done\n");
   EXPECT_TRUE(fs::exists(Marker));

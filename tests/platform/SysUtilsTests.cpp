@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/SysUtils.h"
 
@@ -100,6 +104,67 @@ TEST_F(FileExistsTest, LinkCountsByItsTarget) {
   EXPECT_FALSE(FileExists(Path("to-folder")));
   EXPECT_FALSE(FileExists(Path("dangling")));
 }
+
+// The expansion that reports the names it leaves: each one as written, the scan going on from
+// its second % as Windows does, and an answer of false ending the text there.
+struct ExpandCase {
+  const char* Label;
+  const char16_t* Text;
+  bool GoOn;
+  bool OnlyLongNames;
+  const char16_t* Expected;
+  std::vector<WideString> Reported;
+};
+
+std::ostream& operator<<(std::ostream& Out, const ExpandCase& Case) { return Out << Case.Label; }
+
+class ExpandReporting : public ::testing::TestWithParam<ExpandCase> {
+ protected:
+  void SetUp() override { ::setenv("QV_EXPAND_SET", "value", 1); }
+  void TearDown() override { ::unsetenv("QV_EXPAND_SET"); }
+};
+
+TEST_P(ExpandReporting, ReportsEachNameItLeaves) {
+  const ExpandCase& Case = GetParam();
+  std::vector<WideString> Reported;
+  const auto OnUnknown = [&](std::u16string_view Name) {
+    Reported.emplace_back(Name);
+    return Case.GoOn;
+  };
+  const auto LongNames = [](std::u16string_view Name) { return Name.size() > 1; };
+  EXPECT_EQ(ExpandEnvironmentText(Case.Text, OnUnknown, Case.OnlyLongNames ? +LongNames : nullptr),
+            Case.Expected);
+  EXPECT_EQ(Reported, Case.Reported);
+  // The plain expansion is the one that goes on past every name.
+  if (Case.GoOn && !Case.OnlyLongNames) {
+    EXPECT_EQ(ExpandEnvironmentText(Case.Text), Case.Expected);
+  }
+}
+
+const ExpandCase kExpandCases[] = {
+    {"Known", u"a %QV_EXPAND_SET% b", true, false, u"a value b", {}},
+    {"UnknownOpensTheNext",
+     u"%QV_EXPAND_NONE%x%QV_EXPAND_SET%",
+     true,
+     false,
+     u"%QV_EXPAND_NONE%xvalue",
+     {u"QV_EXPAND_NONE", u"x"}},
+    {"EmptyNameIsNoName", u"100%% %QV_EXPAND_SET%", true, false, u"100%% value", {u" "}},
+    {"FalseEndsTheText",
+     u"pre %QV_EXPAND_NONE% %QV_EXPAND_SET%",
+     false,
+     false,
+     u"pre ",
+     {u"QV_EXPAND_NONE"}},
+    {"RefusedNamesStayUnreported",
+     u"%1% %QV_EXPAND_NONE%",
+     true,
+     true,
+     u"%1% %QV_EXPAND_NONE%",
+     {u"QV_EXPAND_NONE"}},
+};
+INSTANTIATE_TEST_SUITE_P(Table, ExpandReporting, ::testing::ValuesIn(kExpandCases),
+                         [](const auto& Info) { return std::string(Info.param.Label); });
 #endif
 
 }  // namespace
