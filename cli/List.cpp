@@ -148,6 +148,8 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   Menu.LoadFromRegistry();
   const TContextMenuPlace Where = Menu.Place();
   const TExplorerKey Explorer = Menu.ExplorerKey();
+  // As Explorer shows them: the order list first, then Position's top and bottom.
+  const std::vector<int> Shown = Menu.ShownOrder();
   const bool ExplorerReadsHere = WideSameName(BelowClasses(Where), Explorer.Key);
   // In the menu of a file: read from here, not disabled, not only for programs.
   const auto ShownHere = [&](const TContextMenuItem& Item) {
@@ -155,9 +157,13 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   };
 
   const WideString Ext = Menu.Ext().ToWide();
+  // A place as written; an extension as the component has it, without its dot.
+  const std::string ExtJson = IsPlaceArgument(AExt) ? AExt : Utf8(Ext);
 #ifndef _WIN32
   // Whether the Linux desktop's menus hold each verb ("projected"), or why not.
-  const TDesktopReport Desktop = DesktopStates(Ext);
+  const TDesktopReport Desktop = Menu.ShellObject() == TContextMenuShellObject::None
+                                     ? DesktopStates(Ext)
+                                     : DesktopStates(Menu.ShellObject());
   const auto DesktopOf = [&](const TContextMenuItem& Item) {
     return DesktopStatusText(Desktop,
                              BelowClasses(Where) + ContextRegPathShell + u"\\" + Item.Name());
@@ -165,10 +171,12 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
 #endif
   if (AJson) {
     nlohmann::ordered_json Json;
-    Json["ext"] = Utf8(Ext);
+    Json["ext"] = ExtJson;
     Json["explorerKey"] = Utf8(Explorer.Key);
+    Json["order"] = nlohmann::ordered_json::array();
+    for (const WideString& Name : Menu.VerbOrder()) Json["order"].push_back(Utf8(Name));
     Json["verbs"] = nlohmann::ordered_json::array();
-    for (int I = 0; I < Menu.Items().Count(); ++I) {
+    for (const int I : Shown) {
       const TContextMenuItem& Item = *Menu.Items()[I];
       nlohmann::ordered_json Verb = VerbJson(Item);
       Verb["extended"] = Item.Extended();
@@ -191,12 +199,20 @@ std::string ListVerbs(const std::string& AExt, const TPlace& APlace, bool AJson)
   }
 
   std::string Out;
-  Append(Out, "Verbs of ", Printable(ExtStrToRegKey(Ext)), " in ",
+  Append(Out, "Verbs of ", Printable(ExtKeyText(AExt)), " in ",
          PrintableKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell), "\n");
   Append(Out, "Explorer reads ",
          PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
+  if (!Menu.VerbOrder().empty()) {
+    std::string Names;
+    for (const WideString& Name : Menu.VerbOrder()) {
+      if (!Names.empty()) Names += ", ";
+      Names += Printable(Name);
+    }
+    Append(Out, "Order: ", Names, " (the first is the default verb)\n");
+  }
   if (Menu.Items().Count() == 0) Out += "No verbs.\n";
-  for (int I = 0; I < Menu.Items().Count(); ++I) {
+  for (const int I : Shown) {
     const TContextMenuItem& Item = *Menu.Items()[I];
     Append(Out, "\n", Printable(Item.Name()), "\n");
     AppendVerbLines(Out, "  ", Item);
@@ -226,7 +242,7 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
   TMenu M(AExt, {});
   TContextMenu& Menu = M.Menu;
   const TExplorerKey Explorer = Menu.ExplorerKey();
-  const WideString Ext = Menu.Ext().ToWide();
+  const std::string ExtJson = IsPlaceArgument(AExt) ? AExt : Utf8(Menu.Ext().ToWide());
 
   nlohmann::ordered_json Places = nlohmann::ordered_json::array();
   std::string Lines;
@@ -258,7 +274,7 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
   }
 
   if (AJson) {
-    nlohmann::ordered_json Json{{"ext", Utf8(Ext)},
+    nlohmann::ordered_json Json{{"ext", ExtJson},
                                 {"explorerKey", Utf8(Explorer.Key)},
                                 {"reason", ReasonName(Explorer.Reason)},
                                 {"userChoice", Utf8(Explorer.UserChoice)},
@@ -267,9 +283,12 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
     return Dump(Json);
   }
   std::string Out;
-  Append(Out, "Explorer reads the verbs of ", Printable(ExtStrToRegKey(Ext)), " from ",
+  Append(Out, "Explorer reads the verbs of ", Printable(ExtKeyText(AExt)), " from ",
          PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
-  Append(Out, "  because: ", ReasonText(Explorer), "\n");
+  Append(Out, "  because: ",
+         Menu.ShellObject() == TContextMenuShellObject::None ? ReasonText(Explorer)
+                                                               : std::string("a place's own key"),
+         "\n");
   Append(Out, "  user choice: ", FoundText(Explorer.UserChoice), "\n");
   Append(Out, "  ProgID of the extension key: ", FoundText(Explorer.ProgId), "\n");
   Append(Out,

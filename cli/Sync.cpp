@@ -5,6 +5,7 @@
 #include "cli/Console.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#include "cli/VerbText.h"
 #include "component/DesktopProjection.h"
 
 namespace shellverbs {
@@ -38,7 +39,8 @@ int SyncDesktop(const std::string& AExt) {
   if (AExt.empty()) {
     Reports = ProjectDesktopStore();
   } else {
-    Reports.push_back(ProjectDesktop(ExtOf(AExt).ToWide()));
+    const auto Place = PlaceOf(AExt);
+    Reports.push_back(Place ? ProjectDesktop(*Place) : ProjectDesktop(ExtOf(AExt).ToWide()));
   }
   std::string Out;
   std::string Err;

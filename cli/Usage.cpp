@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cli/Console.h"
+#include "cli/VerbText.h"
 #include "platform/Text.h"
 
 namespace shellverbs {
@@ -47,6 +48,12 @@ CLI::Validator OneOf(const std::string& Name, std::vector<std::string> Names) {
 CLI::Validator ExtensionArgument() {
   return CLI::Validator(
       [](std::string& Value) -> std::string {
+        if (IsPlaceArgument(Value)) {
+          if (PlaceOf(Value)) return {};
+          std::vector<std::string> Names;
+          for (const TPlaceName& Place : kPlaceNames) Names.emplace_back(Place.Name);
+          return "unknown place " + Quoted(Value) + " (" + Alternatives(Names) + ")";
+        }
         if (!Value.empty() && Value != ".") return {};
         return "empty extension " + Quoted(Value) + " (all files are *)";
       },

@@ -81,8 +81,27 @@ const char* OriginName(TContextMenuOrigin Origin) {
   return "";
 }
 
+std::optional<TContextMenuShellObject> PlaceOf(std::string_view AExt) {
+  for (const TPlaceName& Place : kPlaceNames) {
+    if (AExt == Place.Name) return Place.ShellObject;
+  }
+  return std::nullopt;
+}
+
+WideString ExtKeyText(const std::string& AExt) {
+  if (const auto Place = PlaceOf(AExt)) return ShellObjectKey(*Place);
+  return ExtStrToRegKey(ExtOf(AExt).ToWide());
+}
+
 TMenu::TMenu(const std::string& AExt, const TPlace& APlace) {
-  Menu.SetExt(ExtOf(AExt));
+  if (IsPlaceArgument(AExt)) {
+    const auto Place = PlaceOf(AExt);
+    // The command line's check lets no other name through.
+    if (!Place) throw EUsageError(u"unknown place \"" + Utf8ToWide(AExt) + u"\"");
+    Menu.SetShellObject(*Place);
+  } else {
+    Menu.SetExt(ExtOf(AExt));
+  }
   Menu.SetScope(APlace.Scope);
   Menu.SetTarget(APlace.Target);
   Menu.SetBackupFolder(Utf8ToWide(APlace.BackupFolder));

@@ -3,6 +3,7 @@
 // are named in its text and JSON.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,6 +32,28 @@ inline std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 [[nodiscard]] const char* TargetName(TContextMenuTarget Target);
 [[nodiscard]] const char* PositionName(TContextMenuPosition Position);
 [[nodiscard]] const char* OriginName(TContextMenuOrigin Origin);
+
+// The shell's places the tool takes in place of EXT, written with a leading colon.
+struct TPlaceName {
+  const char* Name;  // ":background"
+  TContextMenuShellObject ShellObject;
+};
+inline constexpr TPlaceName kPlaceNames[] = {
+    {":directory", TContextMenuShellObject::Directory},
+    {":background", TContextMenuShellObject::DirectoryBackground},
+    {":drive", TContextMenuShellObject::Drive},
+    {":folder", TContextMenuShellObject::Folder},
+    {":allobjects", TContextMenuShellObject::AllFilesystemObjects},
+    {":desktop", TContextMenuShellObject::DesktopBackground},
+};
+// EXT names a place: it starts with a colon, which no extension does.
+[[nodiscard]] inline bool IsPlaceArgument(std::string_view AExt) {
+  return !AExt.empty() && AExt.front() == ':';
+}
+// The place EXT names; nothing for an extension or an unknown name.
+[[nodiscard]] std::optional<TContextMenuShellObject> PlaceOf(std::string_view AExt);
+// EXT as the tool's text names it: ".pas", "*", "Directory\Background".
+[[nodiscard]] WideString ExtKeyText(const std::string& AExt);
 
 // A component on the extension, scope and target of a command.
 struct TMenu {

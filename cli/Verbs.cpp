@@ -110,6 +110,33 @@ TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
   return Menu.Changes();
 }
 
+TChanges OrderVerbs(const std::string& AExt, const TPlace& APlace,
+                    const std::vector<std::string>& ANames) {
+  TMenu M(AExt, APlace);
+  TContextMenu& Menu = M.Menu;
+  // Every verb, so that any of them may be named; the save then writes the order alone.
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  Menu.LoadFromRegistry();
+  std::vector<WideString> Order;
+  for (const std::string& Given : ANames) {
+    const WideString Name = Wide(Given);
+    const TContextMenuItem* Found = nullptr;
+    for (int I = 0; I < Menu.Items().Count() && !Found; ++I) {
+      if (WideSameName(Menu.Items()[I]->Name(), Name)) Found = Menu.Items()[I];
+    }
+    if (!Found) throw NoVerb(Menu, Name);
+    for (const WideString& Earlier : Order) {
+      if (WideSameName(Earlier, Name)) {
+        throw EUsageError(u"the verb \"" + Name + u"\" is named twice");
+      }
+    }
+    Order.push_back(Found->Name());
+  }
+  Menu.SetVerbOrder(Order);
+  Menu.SaveToRegistry();
+  return Menu.Changes();
+}
+
 TChanges RemoveVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName) {
   TMenu M(AExt, APlace);
   const WideString Name = Wide(AName);

@@ -65,6 +65,12 @@ using TChanges = std::vector<TRegChange>;
 // Turns the verb's LegacyDisable option on or off and saves; the verb must exist.
 [[nodiscard]] TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
                                        const std::string& AName, bool ADisabled);
+// Writes the verb order (the shell key's default value): the named verbs first, the first the
+// default verb; the others keep their place after them, as Explorer shows them. Each name must
+// be a verb there (letter case aside; stored as the verb's name) and named once. Writes only
+// when the order changes.
+[[nodiscard]] TChanges OrderVerbs(const std::string& AExt, const TPlace& APlace,
+                                  const std::vector<std::string>& ANames);
 // Deletes the verb's key with its subtree; the verb's key must exist.
 [[nodiscard]] TChanges RemoveVerb(const std::string& AExt, const TPlace& APlace,
                                   const std::string& AName);

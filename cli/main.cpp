@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/Console.h"
+#include "cli/Doctor.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
 #ifndef _WIN32
@@ -30,7 +31,7 @@ constexpr int kExitUsage = 2;
 
 constexpr char kListHelp[] =
     "Reads the classes root (the merged view) unless --scope says otherwise. Every verb is "
-    "listed as Explorer shows it: commands, submenus with their verbs, COM verbs, with their "
+    "listed as Explorer shows it, in its order (the verb order first, then Position): commands, submenus with their verbs, COM verbs, with their "
     "conditions; an icon whose file is missing is marked, not refused.\n"
     "  kind: \"command\" (runs its command line), \"submenu\" (opens its sub-verbs) or "
     "\"handler\" (a COM object). shown as: the caption Explorer shows (MUIVerb, else the "
@@ -41,12 +42,15 @@ constexpr char kListHelp[] =
     "  shown: the listed key, taken below the classes root, is the key Explorer reads (see "
     "`where`), and the verb is neither disabled nor for programs only; an extended verb counts "
     "as shown (with Shift).\n"
-    "  --json prints one object: {\"ext\", \"explorerKey\", \"verbs\": [{\"name\", "
+    "  --json prints one object: {\"ext\", \"explorerKey\", \"order\", \"verbs\": "
+    "[{\"name\", "
     "\"caption\", \"shownCaption\", \"kind\", \"command\", \"icon\", \"iconFound\", "
     "\"appliesTo\", \"multiSelectModel\", \"shield\", \"neverDefault\", \"separatorBefore\", "
     "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\", \"position\", "
     "\"origin\", \"shown\", \"desktop\" (not on Windows), \"subverbs\"}]}; \"explorerKey\" is "
-    "below HKEY_CLASSES_ROOT; caption and command are the stored text exactly; \"kind\" is "
+    "below HKEY_CLASSES_ROOT; \"ext\" is EXT without its dot, a place as written; \"order\" "
+    "is the verb order as stored (the shell key's default value as a list, the default verb "
+    "first); caption and command are the stored text exactly; \"kind\" is "
     "\"command\", \"submenu\" or \"handler\"; \"appliesTo\" and \"multiSelectModel\" are a "
     "string or null; \"iconFound\", \"shield\", \"neverDefault\", \"separatorBefore\", "
     "\"separatorAfter\", \"programmaticOnly\", \"extended\", \"disabled\" and \"shown\" are "
@@ -80,6 +84,40 @@ constexpr char kImportHelp[] =
     "is not one of EXT's keys there, an unknown header or a malformed line writes nothing. "
     "Without --replace the file's values are added or replaced and what it lacks stays; with "
     "it the keys end up exactly as the file holds them, which restores a backup.";
+
+constexpr char kDoctorHelp[] =
+    "Checks each command verb of EXT (or with --all of every place, extension of letters and "
+    "digits, and *, that the classes key holds): whether the program its command starts exists (a "
+    "path, with its variables expanded and quotes or spaces read as the system reads them, or "
+    "a bare name on the search path or under App Paths), and whether its icon file exists. "
+    "Submenus and COM verbs run no command line and are not checked. One line for each "
+    "problem: the verb, its key, what is missing. Reads the classes root (the merged view) "
+    "unless --scope says otherwise.\n"
+    "  --fix removes the verbs whose program is missing, and nothing else (a missing icon alone "
+    "is left), after one backup of the extension into a new .reg file in --backup-folder, "
+    "which `import EXT FILE --replace` restores; it works where the commands that write do, "
+    "for the current user in the key Explorer reads, unless --scope or --target says "
+    "otherwise, and names each stale verb of the other part (the machine's, or the user's) "
+    "that it leaves, with the --scope that removes it.\n"
+    "  Exit codes: 0 no problem (with --fix: every stale verb of the place removed), 1 a "
+    "problem found (with --fix: a stale verb left in the other part), or an extension the "
+    "registry refused (its message on standard error; --all checks the others).\n"
+    "  --json prints one object: {\"scope\", \"target\", \"fix\", \"dryRun\", "
+    "\"places\": [{\"ext\", \"key\", \"verbs\": [{\"name\", \"key\", \"origin\", "
+    "\"command\", \"program\", \"programFound\", \"programPath\", \"icon\", "
+    "\"iconFile\", \"iconFound\"}]}], \"problems\": [{\"ext\", \"verb\", \"key\", "
+    "\"origin\", \"problem\", \"missing\"}], \"errors\": [{\"ext\", \"message\"}], "
+    "\"notChecked\": [...]}; with --fix also \"removed\": [{\"ext\", \"verb\", \"key\"}], "
+    "\"backups\": [...], \"changes\": [...] and \"notRemoved\": [{\"ext\", \"verb\", "
+    "\"key\", \"missing\", \"reason\"}]. \"ext\" is EXT as written; each \"key\" is a "
+    "full key path; \"places\" holds each verbs key checked, once even when extensions share "
+    "it; \"program\" is the program the command names, variables expanded, \"programPath\" "
+    "the file found for it (empty when none); \"programFound\" and \"iconFound\" are "
+    "booleans, null for a verb without a program or without an icon; \"iconFile\" is the "
+    "icon's file without its index; \"problem\" is \"program\" or \"icon\", \"missing\" "
+    "the program or file not found; \"origin\" is \"user\", \"machine\", \"both\" or "
+    "\"none\" as in list; \"backups\" holds the backup files written, \"changes\" the change "
+    "lines; \"notChecked\" the extension keys (with --all) of other characters.";
 
 struct TCommon {
   std::string Scope;
@@ -139,7 +177,11 @@ int RunCommand(int Argc, const char* const* Argv) {
   App.set_version_flag("--version", WideToUtf8(ContextMenuComponent_Name) + " " +
                                         WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
   const std::string Footer(
-      "EXT is an extension such as pas (a leading dot is accepted), or * for all files.\n"
+      "EXT is an extension such as pas (a leading dot is accepted), * for all files, or one of "
+      "the shell's places, written with a leading colon: :directory (Directory, a folder), "
+      ":background (Directory\\Background, a folder window's background), :drive (Drive), "
+      ":folder (Folder, every folder, virtual ones too), :allobjects (AllFilesystemObjects) or "
+      ":desktop (DesktopBackground).\n"
       "The commands that write print one line for each value they set or delete and each key "
       "they delete (-q: none); --dry-run prints them as \"would ...\" and writes nothing.\n"
       "Exit codes: 0 done, 1 the registry or a check refused, or output could not be written "
@@ -206,6 +248,21 @@ int RunCommand(int Argc, const char* const* Argv) {
     AddTarget(*Toggle, Common, "explorer");
   }
 
+  std::vector<std::string> OrderNames;
+  CLI::App* Order = Explained(
+      App.add_subcommand("order", "Set the order Explorer shows the verbs of EXT in"),
+      "Writes the shell key's default value: the verbs named, in that order, come first, the "
+      "first of them the default verb (the one a double click runs); the others keep their "
+      "place after them, as Explorer shows them, and a Position of top or bottom still moves a "
+      "verb to its end. Each VERB must be a verb there (found without regard to letter case) "
+      "and named once. Writes nothing when the order is already so. For the current user in "
+      "the key Explorer reads unless --scope or --target says otherwise.");
+  Order->add_option("EXT", Ext, "the extension")->required()->check(ExtensionArgument());
+  Order->add_option("VERB", OrderNames, "the verbs' key names, the default verb first")
+      ->required();
+  AddScope(*Order, Common, "user");
+  AddTarget(*Order, Common, "explorer");
+
   std::string File;
   CLI::App* Export = Explained(
       App.add_subcommand("export", "Write the extension's keys into a .reg file"),
@@ -230,13 +287,35 @@ int RunCommand(int Argc, const char* const* Argv) {
                    "deleted (to restore a backup)");
 
   bool DryRun = false, Quiet = false;
-  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Import}) {
+  for (CLI::App* Writer : {Set, Disable, Enable, Remove, Order, Import}) {
     Writer->add_option("--backup-folder", BackupFolder,
                        "first export the keys the command writes into a new .reg file there");
     Writer->add_flag("--dry-run", DryRun,
                      "write nothing (no backup either); print each write it would make");
     Writer->add_flag("-q,--quiet", Quiet, "print nothing of the writes made");
   }
+
+  CLI::App* Doctor = Explained(
+      App.add_subcommand("doctor", "Find the verbs of EXT whose program or icon file is gone; "
+                                   "--fix removes those whose program is"),
+      kDoctorHelp);
+  bool All = false, Fix = false;
+  CLI::Option* DoctorExt =
+      Doctor->add_option("EXT", Ext, "the extension")->check(ExtensionArgument());
+  CLI::Option* AllOption =
+      Doctor->add_flag("--all", All, "every extension the classes key holds, and all files (*)");
+  AllOption->excludes(DoctorExt);
+  AddScope(*Doctor, Common, "classes, with --fix user");
+  AddTarget(*Doctor, Common, "explorer");
+  Doctor->add_flag("--json", Json, "one JSON object, for scripts");
+  CLI::Option* FixOption =
+      Doctor->add_flag("--fix", Fix, "remove the verbs whose program is missing");
+  FixOption->needs(Doctor->add_option("--backup-folder", BackupFolder,
+                                      "the folder for the backup --fix writes first"));
+  Doctor->add_flag("--dry-run", DryRun, "with --fix: write nothing; print each write it would make")
+      ->needs(FixOption);
+  Doctor->add_flag("-q,--quiet", Quiet, "with --fix: print no backup or change lines")
+      ->needs(FixOption);
 
 #ifndef _WIN32
   CLI::App* Sync = AddSyncCommand(App, Ext);
@@ -267,14 +346,15 @@ int RunCommand(int Argc, const char* const* Argv) {
 #ifndef _WIN32
   // A command that reads the registry, or a dry run, leaves a missing store missing: it reads
   // as empty.
-  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun) {
+  if (List->parsed() || Where->parsed() || Export->parsed() || Sync->parsed() || DryRun ||
+      (Doctor->parsed() && !Fix)) {
     quorvane::registry::SetCreateMissingStore(false);
   }
 #endif
 
   try {
     // A writing command works for the current user on the key Explorer reads unless told.
-    const bool Writes = !List->parsed() && !Where->parsed();
+    const bool Writes = !List->parsed() && !Where->parsed() && !(Doctor->parsed() && !Fix);
     const std::optional<TContextMenuScope> GivenScope =
         Common.Scope.empty() ? std::nullopt : std::optional(ScopeOf(Common.Scope));
     const std::optional<TContextMenuTarget> GivenTarget =
@@ -285,6 +365,13 @@ int RunCommand(int Argc, const char* const* Argv) {
 #ifndef _WIN32
     if (Sync->parsed()) return SyncDesktop(Ext);
 #endif
+    if (Doctor->parsed()) {
+      if (!All && DoctorExt->count() == 0) throw EUsageError(u"missing EXT (or --all)");
+      const TDoctorReport Report = RunDoctor(TDoctorRequest{Ext, All, Fix, Json, Quiet}, Place);
+      if (!Report.Err.empty()) WriteText(TStream::Err, Report.Err);
+      WriteText(TStream::Out, Report.Out);
+      return Report.Code;
+    }
     if (List->parsed()) {
       WriteText(TStream::Out, ListVerbs(Ext, Place, Json));
     } else if (Where->parsed()) {
@@ -313,6 +400,8 @@ int RunCommand(int Argc, const char* const* Argv) {
         Changes = SetVerb(Ext, Place, Verb, Change);
       } else if (Remove->parsed()) {
         Changes = RemoveVerb(Ext, Place, Verb);
+      } else if (Order->parsed()) {
+        Changes = OrderVerbs(Ext, Place, OrderNames);
       } else {
         Changes = SetVerbDisabled(Ext, Place, Verb, Disable->parsed());
       }

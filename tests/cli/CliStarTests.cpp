@@ -1,5 +1,7 @@
 // shellverbs on the verbs a real registry holds for all files (tests/support/VerbFixture.h):
 // what `list` shows of them, and that the commands that write touch nothing but what they name.
+// On Windows the all-files key is every program's: the tests look at the fixture's own verbs
+// (and the verbs they add are the fixture's too), one test at a time.
 
 #include <gtest/gtest.h>
 
@@ -20,9 +22,6 @@ namespace {
 class ShellVerbsStarTest : public ShellVerbsTest {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the fixture fills the all-files key every program shares: on the store only";
-#endif
     std::filesystem::create_directories(Folder);
     std::ofstream(Icon) << "icon";
     Planted.Plant(Utf8ToWide(Icon.string()), Utf8ToWide((Folder / "missing.ico").string()));
@@ -32,9 +31,28 @@ class ShellVerbsStarTest : public ShellVerbsTest {
     std::filesystem::remove_all(Folder, Ignored);
   }
 
-  // Every key and value of the user's all-files key, and of the menu its verbs share.
+  // Every key and value of the user's all-files key, and of the menu its verbs share. On
+  // Windows, where other programs and tests use the all-files key meanwhile, the fixture's verbs
+  // and shared menu, and where a write meant for a verb would land when its path lost the
+  // verb's name: the values of * but its default value (an alias other tests save and put
+  // back), and the default value of its shell key.
   static std::vector<std::string> Keys() {
+#ifdef _WIN32
+    const WideString Star(kAllFilesUserKey);
+    const WideString Shell = Star + u"\\shell";
+    std::vector<std::string> Lines;
+    for (const std::string& Line : Snapshot(HKEY_CURRENT_USER, Star)) {
+      if (Line.rfind(U8(Star) + "|", 0) == 0 && Line.rfind(U8(Star) + "||", 0) != 0) {
+        Lines.push_back(Line);
+      }
+      if (Line.rfind(U8(Shell) + "||", 0) == 0) Lines.push_back(Line);
+    }
+    for (const char16_t* Name : kFixtureVerbs) {
+      for (auto& Line : Snapshot(HKEY_CURRENT_USER, Shell + u"\\" + Name)) Lines.push_back(Line);
+    }
+#else
     std::vector<std::string> Lines = Snapshot(HKEY_CURRENT_USER, kAllFilesUserKey);
+#endif
     for (auto& Line : Snapshot(HKEY_CURRENT_USER, WideString(kUserClasses) + kSharedMenuKey)) {
       Lines.push_back(Line);
     }
@@ -47,7 +65,8 @@ class ShellVerbsStarTest : public ShellVerbsTest {
   }
 
   TAllFilesVerbs Planted;
-  std::filesystem::path Folder = Registry.StorePath().parent_path() / "icons";
+  std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("shellverbs-star-" + ExtArg);
   std::filesystem::path Icon = Folder / "tool.ico";
 };
 
@@ -82,7 +101,11 @@ TEST_F(ShellVerbsStarTest, ListShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
   ASSERT_EQ(Run.Code, 0) << Run.Err;
   const nlohmann::json Json = nlohmann::json::parse(Run.Out);
   EXPECT_EQ(Json.at("explorerKey"), "*");
-  const nlohmann::json& Verbs = Json.at("verbs");
+  // The fixture's verbs; on Windows other programs' for all files show beside them.
+  nlohmann::json Verbs = nlohmann::json::array();
+  for (const auto& Verb : Json.at("verbs")) {
+    if (Verb.at("name").get<std::string>().rfind("Qv", 0) == 0) Verbs.push_back(Verb);
+  }
   ASSERT_EQ(Verbs.size(), 6u) << Run.Out;
   const std::vector<Listed> Expected{
       {"QvArchive", "submenu", "Archive", {"pack", "unpack"}},
@@ -139,9 +162,9 @@ TEST_F(ShellVerbsStarTest, ListShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
 
 TEST_F(ShellVerbsStarTest, SetOfAnotherVerbLeavesEveryOtherByteAsItWas) {
   const std::vector<std::string> Before = Keys();
-  const TRunResult Set = Tool({"set", "*", "extra", "--command", "extra.exe \"%1\""});
+  const TRunResult Set = Tool({"set", "*", "QvNew", "--command", "extra.exe \"%1\""});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
-  const WideString Extra = kShell + WideString(u"extra");
+  const WideString Extra = kShell + WideString(u"QvNew");
   EXPECT_EQ(GetString(HKEY_CURRENT_USER, Extra + u"\\command", u""), u"extra.exe \"%1\"");
   EXPECT_EQ(Without(Keys(), Extra), Before);
 }
@@ -179,22 +202,27 @@ TEST_F(ShellVerbsStarTest, RemoveRemovesExactlyOneKey) {
 }
 
 TEST_F(ShellVerbsStarTest, ADryRunOfEachWritingCommandWritesNothing) {
+#ifndef _WIN32
   const std::string Before = Exported();
+#endif
   const std::vector<std::string> SnapshotBefore = Keys();
   for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
            {"set", "*", "QvEdit", "--caption", "Changed", "--no-extended", "--dry-run"},
-           {"set", "*", "new", "--command", "new.exe", "--dry-run"},
+           {"set", "*", "QvNew", "--command", "new.exe", "--dry-run"},
            {"disable", "*", "QvOpenHere", "--dry-run"},
            {"enable", "*", "QvEdit", "--dry-run"},
            {"remove", "*", "QvTools", "--dry-run"},
            {"import", "*", "-", "--replace", "--dry-run"}}) {
     SCOPED_TRACE(Args[0] + " " + Args[2]);
     const std::string File = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
-                             U8(kAllFilesUserKey) + "\\shell\\only]\r\n@=\"Only\"\r\n";
+                             U8(kAllFilesUserKey) + "\\shell\\QvStore]\r\n@=\"Only\"\r\n";
     const TRunResult Run = Tool(Args, File);
     ASSERT_EQ(Run.Code, 0) << Run.Err;
     EXPECT_EQ(Run.Out.rfind("would ", 0), 0u) << Run.Out;
+#ifndef _WIN32
+    // The whole key: on the store it is the test's own.
     EXPECT_EQ(Exported(), Before);
+#endif
   }
   EXPECT_EQ(Keys(), SnapshotBefore);
 }
@@ -204,15 +232,15 @@ TEST_F(ShellVerbsStarTest, AWideCaptionAndCommandRoundTrip) {
   const WideString Caption = u"\u041e\u0442\u043a\u0440\u044b\u0442\u044c \u7de8\u96c6";
   const WideString Command = u"C:\\\u7de8\u96c6\\run.exe \"%1\"";
   const TRunResult Set =
-      Tool({"set", "*", "wide", "--caption", U8(Caption), "--command", U8(Command)});
+      Tool({"set", "*", "QvStore", "--caption", U8(Caption), "--command", U8(Command)});
   ASSERT_EQ(Set.Code, 0) << Set.Err;
-  EXPECT_EQ(GetString(HKEY_CURRENT_USER, kShell + WideString(u"wide"), u""), Caption);
-  EXPECT_EQ(GetString(HKEY_CURRENT_USER, kShell + WideString(u"wide\\command"), u""), Command);
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, kShell + WideString(u"QvStore"), u""), Caption);
+  EXPECT_EQ(GetString(HKEY_CURRENT_USER, kShell + WideString(u"QvStore\\command"), u""), Command);
 
   const TRunResult Run = Tool({"list", "*", "--scope", "user", "--json"});
   ASSERT_EQ(Run.Code, 0) << Run.Err;
   const nlohmann::json Json = nlohmann::json::parse(Run.Out);
-  const nlohmann::json& Wide = Named(Json.at("verbs"), "wide");
+  const nlohmann::json& Wide = Named(Json.at("verbs"), "QvStore");
   EXPECT_EQ(Wide.at("caption"), U8(Caption));
   EXPECT_EQ(Wide.at("shownCaption"), U8(Caption));
   EXPECT_EQ(Wide.at("command"), U8(Command));

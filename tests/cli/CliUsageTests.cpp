@@ -121,7 +121,24 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"ExportOfAPeriod",
                   {"export", ".", "-"},
                   "shellverbs export: empty extension \".\" (all files are *); see shellverbs "
-                  "export --help"}),
+                  "export --help"},
+        UsageCase{"UnknownPlace",
+                  {"list", ":nowhere"},
+                  "shellverbs list: unknown place \":nowhere\" (:directory, :background, "
+                  ":drive, :folder, :allobjects or :desktop); see shellverbs list --help"},
+        UsageCase{"DoctorWithoutExt", {"doctor"},
+                  "shellverbs doctor: missing EXT (or --all); see shellverbs doctor --help"},
+        UsageCase{"DoctorOfExtAndAll",
+                  {"doctor", "EXT", "--all"},
+                  "shellverbs doctor: EXT and --all cannot be given together; see shellverbs "
+                  "doctor --help"},
+        UsageCase{"DoctorFixWithoutBackupFolder",
+                  {"doctor", "EXT", "--fix"},
+                  "shellverbs doctor: --fix requires --backup-folder; see shellverbs doctor "
+                  "--help"},
+        UsageCase{"DoctorDryRunWithoutFix",
+                  {"doctor", "EXT", "--dry-run"},
+                  "shellverbs doctor: --dry-run requires --fix; see shellverbs doctor --help"}),
     [](const ::testing::TestParamInfo<UsageCase>& Info) { return Info.param.Label; });
 
 struct RefusedCase {
