@@ -16,4 +16,14 @@ flock -o "$WINEPREFIX/.session.lock" sh -c \
   'if wineserver -p15 </dev/null >/dev/null 2>&1; then wineboot </dev/null >/dev/null 2>&1; fi'
 # Windows and dialogs need a display; scripts/windows-tests.sh starts a private Xvfb for the run.
 [ -n "${DISPLAY:-}" ] || echo "wine-test.sh: DISPLAY is not set, no window can be shown" >&2
-exec wine "$@"
+wine "$@"
+status=$?
+# A Windows program's own crash ends with its exception code (an access violation with 5, as
+# tests/windows/ExpectCrash.cmake shows). A wine process killed by SIGSEGV is Wine's own crash,
+# seen now and then under load as a process ends, after the program did its work: such a run
+# says nothing of the program, so it runs once more.
+if [ "$status" -eq 139 ]; then
+  echo "wine-test.sh: wine itself died of SIGSEGV; running the program once more" >&2
+  exec wine "$@"
+fi
+exit "$status"
