@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 struct TRegFileValue {
   // Empty for the key's default value ("@").

@@ -13,9 +13,9 @@
 
 #include "component/RegChange.h"
 #include "component/uBase.h"
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
-#include "platform/Text.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
 
 class TRegistry;
 
@@ -436,7 +436,7 @@ class TContextMenu : public TComponent {
   // still holds what this component last knew of it. "Reads as the entry" compares through
   // the narrow code page, so a stored text that the code page cannot hold is kept unless the
   // user changes it. A save that wrote or deleted anything tells the shell once at its end
-  // (NotifyAssociationsChanged, platform/Shell.h), also when it fails after a write. Off
+  // (NotifyAssociationsChanged, platform/shell/Shell.h), also when it fails after a write. Off
   // Windows it then projects the extension's verbs into the desktop's menus
   // (component/DesktopProjection.h), after its writes are committed: a projection that fails
   // raises EDesktopProjection, with the save kept.
