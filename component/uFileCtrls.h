@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "component/RegChange.h"
+#include "component/RegFile.h"
 #include "component/uBase.h"
 #include "platform/classes/Classes.h"
 #include "platform/classes/SysUtils.h"
@@ -37,19 +38,6 @@ class EInvalidAlias : public Exception {
 // A Scope or Target that cannot be used for the current Ext; raised before anything is read or
 // written.
 class EInvalidTarget : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A .reg file that cannot be imported; the message names the line.
-class EInvalidRegFile : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A .reg file (an export, an import, a backup) that cannot be written or read; the message
-// names the file.
-class ERegFileError : public Exception {
  public:
   using Exception::Exception;
 };
