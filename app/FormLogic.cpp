@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "component/uFileCtrls.h"
-#include "platform/Dialogs.h"
-#include "platform/SysUtils.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/classes/SysUtils.h"
 
 TMainFormLogic::TMainFormLogic(TComponent* AOwner, TMainFormView& AView)
     : TComponent(AOwner), FView(AView) {

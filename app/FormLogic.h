@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Classes.h"
-#include "platform/Text.h"
+#include "platform/classes/Classes.h"
+#include "platform/text/Text.h"
 
 class TContextMenu;
 class TOpenDialog;
@@ -83,7 +83,7 @@ class TMainFormView {
 // The form's non-visual part and its handlers' steps. It owns the form's components, ContextMenu
 // (Ext "pas", no entries, AutoLoad off, Alias empty) and odIcon, created in the order of the form
 // description. Every handler may raise; the view's guard shows the message. The dialogs go
-// through the platform's dialog service (platform/Dialogs.h).
+// through the platform's dialog service (platform/dialogs/Dialogs.h).
 class TMainFormLogic : public TComponent {
  public:
   // AView must outlive the logic; it is not called before FormCreate.

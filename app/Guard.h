@@ -5,7 +5,7 @@
 #include <exception>
 #include <utility>
 
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 namespace quorvane::app {
 

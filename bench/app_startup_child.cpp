@@ -14,7 +14,7 @@
 
 #include "app/qt/QtDialogs.h"
 #include "app/qt/uMain.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "bench/BenchSupport.h"
 #include "component/DesktopProjection.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "bench/BenchSupport.h"
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

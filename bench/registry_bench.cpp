@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #ifndef _WIN32
-#include "platform/RegistryStore.h"
+#include "platform/store/RegistryStore.h"
 #endif
 
 namespace {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/SysUtils.h"
-#include "platform/Text.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
 
 namespace shellverbs {
 

@@ -12,7 +12,7 @@
 #include "cli/VerbText.h"
 #include "component/VerbDoctor.h"
 #include "component/uFileCtrlsRegFile.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace shellverbs {
 

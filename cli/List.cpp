@@ -9,7 +9,7 @@
 #include "cli/Console.h"
 #include "cli/VerbText.h"
 #include "cli/Verbs.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #ifndef _WIN32
 #include "component/DesktopProjection.h"
 #endif

@@ -6,7 +6,7 @@
 
 #include "cli/Console.h"
 #include "cli/VerbText.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace shellverbs {
 

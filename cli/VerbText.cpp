@@ -4,7 +4,7 @@
 #include <string>
 
 #include "cli/Console.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace shellverbs {
 

@@ -8,8 +8,8 @@
 #include "cli/VerbText.h"
 #include "component/RegFile.h"
 #include "component/uFileCtrlsRegFile.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
+#include "platform/files/Files.h"
+#include "platform/registry/Registry.h"
 
 namespace shellverbs {
 

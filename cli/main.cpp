@@ -16,10 +16,10 @@
 #ifndef _WIN32
 #include "cli/Sync.h"
 #endif
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 #ifndef _WIN32
-#include "platform/RegistryStore.h"
+#include "platform/store/RegistryStore.h"
 #endif
 
 namespace {

@@ -12,23 +12,35 @@ install(TARGETS quorvane_platform quorvane_contextmenu
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-# Hosts include "platform/Registry.h" and "component/uFileCtrls.h" below include/quorvane.
-file(GLOB QUORVANE_PLATFORM_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/platform/*.h)
+# The platform's headers are installed below include/quorvane at their paths in the tree, as
+# they include each other by those paths. Hosts written against the flat folder this layer had
+# before it was split by concern include e.g. "platform/Registry.h"; a one-line header at each
+# such path forwards to the header's own, so those hosts build unchanged.
+file(GLOB_RECURSE QUORVANE_PLATFORM_HEADERS CONFIGURE_DEPENDS RELATIVE ${PROJECT_SOURCE_DIR}/platform
+  ${PROJECT_SOURCE_DIR}/platform/*.h)
 file(GLOB QUORVANE_COMPONENT_HEADERS CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/component/*.h)
 # Only headers whose code the installed libraries hold: the Windows library has no store. The
 # headers of the store's parts are its own, not the platform's interface.
-list(FILTER QUORVANE_PLATFORM_HEADERS EXCLUDE REGEX "/platform/RegistryStore[A-Z][A-Za-z]*\\.h$")
+list(FILTER QUORVANE_PLATFORM_HEADERS EXCLUDE REGEX "^store/(file/|RegistryStore[A-Z])")
 if(WIN32)
-  list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS ${PROJECT_SOURCE_DIR}/platform/RegistryStore.h
-    ${PROJECT_SOURCE_DIR}/platform/RegistryMerged.h)
+  list(REMOVE_ITEM QUORVANE_PLATFORM_HEADERS store/RegistryStore.h registry/RegistryMerged.h)
 endif()
 # The desktop projection's interface off Windows only; its parts are its own.
 list(FILTER QUORVANE_COMPONENT_HEADERS EXCLUDE REGEX "/component/Desktop(Verbs|Commands|Files)\\.h$")
 if(WIN32)
   list(REMOVE_ITEM QUORVANE_COMPONENT_HEADERS ${PROJECT_SOURCE_DIR}/component/DesktopProjection.h)
 endif()
-install(FILES ${QUORVANE_PLATFORM_HEADERS}
-  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/platform)
+set(QUORVANE_FORWARD_DIR ${PROJECT_BINARY_DIR}/forwarding-headers)
+foreach(header IN LISTS QUORVANE_PLATFORM_HEADERS)
+  get_filename_component(folder ${header} DIRECTORY)
+  get_filename_component(name ${header} NAME)
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/${header}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/platform/${folder})
+  file(CONFIGURE OUTPUT ${QUORVANE_FORWARD_DIR}/${name}
+    CONTENT "#pragma once\n#include \"platform/${header}\"\n")
+  install(FILES ${QUORVANE_FORWARD_DIR}/${name}
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/platform)
+endforeach()
 install(FILES ${QUORVANE_COMPONENT_HEADERS}
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/quorvane/component)
 

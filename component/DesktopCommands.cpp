@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/SysUtils.h"
+#include "platform/classes/SysUtils.h"
 
 namespace {
 

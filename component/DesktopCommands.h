@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 // What a menu's item is: a file, a folder, or the background of the folder shown.
 enum class TDesktopMatch : std::uint8_t { Files, Folders, Background };

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/SysUtils.h"
-#include "platform/Text.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
 
 // Raised by a save, an import or a removal after its writes were committed, when the verbs
 // could not be projected (an unwritable folder, a uca.xml that does not parse). The message

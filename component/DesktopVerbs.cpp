@@ -4,7 +4,7 @@
 #include <optional>
 #include <unordered_set>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

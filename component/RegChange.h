@@ -6,8 +6,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/RegistryError.h"
-#include "platform/Text.h"
+#include "platform/registry/RegistryError.h"
+#include "platform/text/Text.h"
 
 // A value's type and raw bytes, as the registry holds them.
 struct TRegValue {

@@ -7,7 +7,7 @@
 #include "component/DesktopProjection.h"
 #endif
 
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "component/RegChange.h"
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
-#include "platform/Text.h"
+#include "platform/registry/Registry.h"
+#include "platform/text/Text.h"
 
 // The hive's name as a .reg file writes it: "HKEY_CLASSES_ROOT".
 [[nodiscard]] WideString RegRootName(TRootKey ARoot);

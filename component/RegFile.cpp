@@ -3,8 +3,6 @@
 #include <optional>
 #include <string>
 
-#include "component/uFileCtrls.h"
-
 namespace {
 
 constexpr char16_t kHeader5[] = u"Windows Registry Editor Version 5.00";

@@ -7,7 +7,21 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
+
+// A .reg file that cannot be imported; the message names the line.
+class EInvalidRegFile : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A .reg file (an export, an import, a backup) that cannot be written or read; the message
+// names the file.
+class ERegFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 struct TRegFileValue {
   // Empty for the key's default value ("@").

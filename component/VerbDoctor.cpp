@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include "component/uFileCtrls.h"
-#include "platform/Programs.h"
-#include "platform/Registry.h"
-#include "platform/SysUtils.h"
+#include "platform/files/Programs.h"
+#include "platform/registry/Registry.h"
+#include "platform/classes/SysUtils.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 class TContextMenuItems;
 
@@ -30,7 +30,7 @@ inline constexpr char16_t AppPathsKey[] =
 // How a program was found.
 enum class TProgramStatus : std::uint8_t {
   AbsolutePath,  // a name with a folder in it, that file (or it with ".exe" appended)
-  SearchPath,    // a bare name, on the search path (see FindOnSearchPath in platform/Programs.h)
+  SearchPath,    // a bare name, on the search path (see FindOnSearchPath in platform/files/Programs.h)
   AppPaths,      // a bare name, registered under App Paths with a file that exists
   Missing,       // none of these
   NoProgram,     // the command has no program (empty or white space only)

@@ -1,7 +1,7 @@
 #include "component/uBase.h"
 
-#include "platform/Dialogs.h"
-#include "platform/SysUtils.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/classes/SysUtils.h"
 
 namespace {
 

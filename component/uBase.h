@@ -1,8 +1,8 @@
 #pragma once
 // The information record a component carries about itself, and its about box.
 
-#include "platform/Classes.h"
-#include "platform/Text.h"
+#include "platform/classes/Classes.h"
+#include "platform/text/Text.h"
 
 class TComponentAbout : public TObject {
  public:

@@ -12,8 +12,8 @@
 #include "component/RegChanges.h"
 #include "component/uFileCtrlsRegFile.h"
 #include "component/uFileCtrlsVerbs.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
 
 #ifndef _WIN32
 #include <exception>

@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "component/RegChange.h"
+#include "component/RegFile.h"
 #include "component/uBase.h"
-#include "platform/Classes.h"
-#include "platform/SysUtils.h"
-#include "platform/Text.h"
+#include "platform/classes/Classes.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
 
 class TRegistry;
 
@@ -37,19 +38,6 @@ class EInvalidAlias : public Exception {
 // A Scope or Target that cannot be used for the current Ext; raised before anything is read or
 // written.
 class EInvalidTarget : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A .reg file that cannot be imported; the message names the line.
-class EInvalidRegFile : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A .reg file (an export, an import, a backup) that cannot be written or read; the message
-// names the file.
-class ERegFileError : public Exception {
  public:
   using Exception::Exception;
 };
@@ -436,7 +424,7 @@ class TContextMenu : public TComponent {
   // still holds what this component last knew of it. "Reads as the entry" compares through
   // the narrow code page, so a stored text that the code page cannot hold is kept unless the
   // user changes it. A save that wrote or deleted anything tells the shell once at its end
-  // (NotifyAssociationsChanged, platform/Shell.h), also when it fails after a write. Off
+  // (NotifyAssociationsChanged, platform/shell/Shell.h), also when it fails after a write. Off
   // Windows it then projects the extension's verbs into the desktop's menus
   // (component/DesktopProjection.h), after its writes are committed: a projection that fails
   // raises EDesktopProjection, with the save kept.

@@ -12,8 +12,8 @@
 #include "component/RegFile.h"
 #include "component/uFileCtrls.h"
 #include "component/uFileCtrlsRegFile.h"
-#include "platform/Files.h"
-#include "platform/Registry.h"
+#include "platform/files/Files.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace {
 

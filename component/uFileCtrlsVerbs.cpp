@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/Shell.h"
+#include "platform/shell/Shell.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 // What a load read of an entry besides its caption, command and icon.
 struct TContextMenu::TLoadedOptions {

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes platform/CaseTables.inc: the simple case mappings of the BMP from Python's unicodedata."""
+"""Writes platform/text/CaseTables.inc: the simple case mappings of the BMP from Python's unicodedata."""
 import pathlib
 import unicodedata
 
@@ -69,6 +69,6 @@ struct CaseRange {{
 }};
 
 """
-out = pathlib.Path(__file__).resolve().parent.parent / "platform" / "CaseTables.inc"
+out = pathlib.Path(__file__).resolve().parent.parent / "platform" / "text" / "CaseTables.inc"
 out.write_text(header + emit("kUpperRanges", ranges(simple(simple_upper))) + "\n"
                + emit("kLowerRanges", ranges(simple(simple_lower))) + "\n}  // namespace quorvane::text\n")

@@ -4,7 +4,7 @@
 
 #include <QStringList>
 
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 class TQtDialogService final : public TDialogService {
  public:

@@ -4,7 +4,7 @@
 
 #include "app/qt/QtDialogs.h"
 #include "app/qt/uMain.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 namespace quorvane::app {
 

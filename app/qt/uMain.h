@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/FormLogic.h"
-#include "platform/Classes.h"
+#include "platform/classes/Classes.h"
 
 class QAction;
 class QGroupBox;

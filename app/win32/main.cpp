@@ -5,7 +5,7 @@
 #include <commctrl.h>
 
 #include "app/win32/uMain.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int ACmdShow) {
   // The list view and the task-style dialog are common controls.

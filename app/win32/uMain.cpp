@@ -10,8 +10,8 @@
 
 #include "app/Guard.h"
 #include "component/uFileCtrls.h"
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/classes/Forms.h"
 
 namespace {
 

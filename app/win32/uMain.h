@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/FormLogic.h"
-#include "platform/Classes.h"
+#include "platform/classes/Classes.h"
 
 // The handle types as <windows.h> declares them, without including it here.
 struct HWND__;

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/RegistrySnapshot.h"
 
 void PrintTo(const TListRow& ARow, std::ostream* AOut) {

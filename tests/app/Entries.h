@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/FormLogic.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 // Next to the row type, where the test framework looks for it.
 void PrintTo(const TListRow& ARow, std::ostream* AOut);

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <utility>
 
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 
 namespace quorvane::test {
 

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace quorvane::test {

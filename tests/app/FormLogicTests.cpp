@@ -14,7 +14,7 @@
 #include "app/FormLogic.h"
 #include "app/Guard.h"
 #include "component/uFileCtrls.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/app/Entries.h"
 #include "tests/app/FakeList.h"
 #include "tests/app/Fixture.h"

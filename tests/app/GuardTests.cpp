@@ -7,7 +7,7 @@
 
 #include "app/Guard.h"
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace {

@@ -23,7 +23,7 @@
 #include "app/qt/QtDialogs.h"
 #include "app/qt/uMain.h"
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 #include "tests/app/QtEnvironment.h"
 #include "tests/support/FakeDialogs.h"
 #include "tests/support/TestRegistry.h"

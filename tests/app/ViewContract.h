@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/FormLogic.h"
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace quorvane::test {

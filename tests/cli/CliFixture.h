@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/Forms.h"
-#include "platform/Registry.h"
+#include "platform/classes/Forms.h"
+#include "platform/registry/Registry.h"
 #include "tests/cli/ToolRunner.h"
 #include "tests/support/TestRegistry.h"
 

@@ -11,7 +11,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 #include "tests/cli/ToolRunner.h"
 #include "tests/support/TestRegistry.h"
 

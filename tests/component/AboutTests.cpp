@@ -5,7 +5,7 @@
 
 #include "component/uBase.h"
 #include "component/uFileCtrls.h"
-#include "platform/SysUtils.h"
+#include "platform/classes/SysUtils.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/FakeDialogs.h"
 

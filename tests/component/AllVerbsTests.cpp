@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/RegistrySnapshot.h"
 #include "tests/support/TestRegistry.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 // Readable failure output for the platform's narrow texts.
 inline void PrintTo(const ShortString& S, std::ostream* Os) { *Os << '"' << S.Bytes() << '"'; }

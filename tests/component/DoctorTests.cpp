@@ -15,8 +15,8 @@
 
 #include "component/VerbDoctor.h"
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
-#include "platform/SysUtils.h"
+#include "platform/registry/Registry.h"
+#include "platform/classes/SysUtils.h"
 #include "tests/support/TestRegistry.h"
 
 namespace fs = std::filesystem;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/TestRegistry.h"
 

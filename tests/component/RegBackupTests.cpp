@@ -14,7 +14,7 @@
 #include "component/RegFile.h"
 #include "component/uFileCtrls.h"
 #include "component/uFileCtrlsRegFile.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/Throws.h"

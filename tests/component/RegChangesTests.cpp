@@ -10,8 +10,8 @@
 
 #include "component/RegChange.h"
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
-#include "platform/Shell.h"
+#include "platform/registry/Registry.h"
+#include "platform/shell/Shell.h"
 #include "tests/component/ComponentTestSupport.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/Throws.h"

@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestRegistry.h"
 
 #ifndef _WIN32

@@ -16,7 +16,7 @@
 #include "component/DesktopCommands.h"
 #include "component/DesktopProjection.h"
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/desktop/DesktopFixture.h"
 #include "tests/support/Throws.h"
 

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "component/uFileCtrls.h"
+// Through the flat path hosts have always used; it forwards to platform/registry/Registry.h.
 #include "platform/Registry.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/Dialogs.h"
-#include "platform/Forms.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/classes/Forms.h"
 #include "tests/support/FakeDialogs.h"
 
 namespace {

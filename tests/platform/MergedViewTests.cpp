@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

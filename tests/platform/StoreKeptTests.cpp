@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <thread>
 
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/RegistryStore.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <filesystem>
 
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/RegistryStore.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

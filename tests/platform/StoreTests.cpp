@@ -25,8 +25,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/RegistryStore.h"
 #include "tests/platform/FaultVfs.h"
 #include "tests/support/TestRegistry.h"
 

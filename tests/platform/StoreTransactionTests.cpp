@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/RegistryStore.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

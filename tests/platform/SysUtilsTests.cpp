@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/SysUtils.h"
+#include "platform/classes/SysUtils.h"
 
 namespace {
 

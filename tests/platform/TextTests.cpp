@@ -3,8 +3,8 @@
 #include <ostream>
 #include <string>
 
-#include "platform/CaseTables.inc"
-#include "platform/Text.h"
+#include "platform/text/CaseTables.inc"
+#include "platform/text/Text.h"
 
 namespace {
 

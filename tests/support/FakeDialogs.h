@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 
 class FakeDialogs final : public TDialogService {
  public:

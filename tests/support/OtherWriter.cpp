@@ -8,8 +8,8 @@
 #include <string>
 #include <utility>
 
-#include "platform/Registry.h"
-#include "platform/RegistryStore.h"
+#include "platform/registry/Registry.h"
+#include "platform/store/RegistryStore.h"
 
 namespace {
 

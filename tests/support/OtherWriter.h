@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 class TOtherWriter {
  public:

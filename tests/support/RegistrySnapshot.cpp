@@ -1,6 +1,6 @@
 #include "tests/support/RegistrySnapshot.h"
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace quorvane::test {
 

@@ -5,7 +5,7 @@
 #include <random>
 #include <string>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 #ifdef _WIN32
 #include <process.h>

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 class TestRegistry {
  public:

@@ -5,7 +5,7 @@
 #include <optional>
 #include <utility>
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 // The message of the E that Action throws; nullopt when it throws none.
 template <class E, class F>

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <iterator>
 
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 
 namespace quorvane::test {
 

@@ -3,7 +3,7 @@
 // user's classes (HKEY_CURRENT_USER\Software\Classes\*), for the tests of a load that reads
 // every verb and of a save that must leave them as they are.
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace quorvane::test {
 

@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "component/uBase.h"
-#include "platform/Dialogs.h"
-#include "platform/DialogsWin32.h"
-#include "platform/Forms.h"
-#include "platform/SysUtils.h"
+#include "platform/dialogs/Dialogs.h"
+#include "platform/dialogs/DialogsWin32.h"
+#include "platform/classes/Forms.h"
+#include "platform/classes/SysUtils.h"
 #include "tests/windows/DialogsDriver.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // For tests: keys below HKEY_CLASSES_ROOT that refuse every access, through the registry's
 // own security. Apart from the tests, since <windows.h> and Registry.h do not mix.
 
-#include "platform/Text.h"
+#include "platform/text/Text.h"
 
 namespace quorvane::test {
 

@@ -10,10 +10,10 @@
 #include <random>
 #include <string>
 
-#include "platform/Forms.h"
-#include "platform/Shell.h"
-#include "platform/SysUtils.h"
-#include "platform/Text.h"
+#include "platform/classes/Forms.h"
+#include "platform/shell/Shell.h"
+#include "platform/classes/SysUtils.h"
+#include "platform/text/Text.h"
 
 namespace {
 

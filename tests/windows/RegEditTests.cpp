@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Files.h"
+#include "platform/files/Files.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

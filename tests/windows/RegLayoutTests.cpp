@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "component/uFileCtrls.h"
-#include "platform/Forms.h"
+#include "platform/classes/Forms.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {

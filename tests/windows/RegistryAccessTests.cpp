@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "component/uFileCtrls.h"
-#include "platform/Registry.h"
+#include "platform/registry/Registry.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/Throws.h"
 #include "tests/windows/KeySecurity.h"

@@ -15,7 +15,7 @@
 
 #include "app/win32/uMain.h"
 #include "component/uFileCtrls.h"
-#include "platform/Dialogs.h"
+#include "platform/dialogs/Dialogs.h"
 #include "tests/app/Entries.h"
 #include "tests/app/Fixture.h"
 #include "tests/app/ViewContract.h"

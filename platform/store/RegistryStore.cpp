@@ -1,0 +1,668 @@
+// The embedded registry store's semantics: a registry tree of keys and typed values in tables of
+// one SQLite database, with the real registry's names, order, rights and limits.
+#include "platform/store/RegistryStore.h"
+
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "platform/registry/RegistryMerged.h"
+#include "platform/store/RegistryStoreKnown.h"
+#include "platform/store/RegistryStoreMigration.h"
+#include "platform/store/RegistryStoreTransactions.h"
+
+namespace quorvane::registry {
+namespace {
+
+using store::Action;
+using store::Connection;
+using store::kMissingKey;
+using store::Known;
+using store::Query;
+
+// Access rights the store checks, with the values Windows gives them.
+constexpr std::uint32_t kQueryValue = 0x0001;
+constexpr std::uint32_t kSetValue = 0x0002;
+constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
+constexpr std::uint32_t kKeyRead = 0x00020019;
+constexpr std::uint32_t kKeyWrite = 0x00020006;
+constexpr std::uint32_t kKeyAllAccess = 0x000F003F;
+// The generic rights, which the real registry maps to key rights when it opens a key.
+constexpr std::uint32_t kGenericRead = 0x80000000u;
+constexpr std::uint32_t kGenericWrite = 0x40000000u;
+constexpr std::uint32_t kGenericExecute = 0x20000000u;
+constexpr std::uint32_t kGenericAll = 0x10000000u;
+constexpr std::uint32_t kMaximumAllowed = 0x02000000u;
+
+// The real registry's limits: a key name of at most 255 characters, 512 levels of keys, a
+// value name of at most 16,383 characters.
+constexpr std::size_t kMaxKeyNameLength = 255;
+constexpr std::size_t kMaxDepth = 512;
+constexpr std::size_t kMaxValueNameLength = 16383;
+
+// The most data of one key's values kept for later reads in the same transaction.
+constexpr std::size_t kKeptValuesLimit = 16384;
+
+struct Hive {
+  std::uint32_t Root;
+  std::int64_t Id;
+};
+constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
+
+// Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (WideFoldChar) as
+// UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
+// enumerates subkeys and values. Each table is keyed by what a call knows: a key by its
+// parent's id and its folded name, a value by its key's id and its folded name, so that every
+// row is one entry of one B-tree. The hives are ids 1 to 4, without a row; a key is found by
+// walking from its hive, or from the deepest key above it that the transaction knows. Key ids
+// come from registry_ids and are never given twice, so that a handle to a deleted key never
+// reaches another.
+constexpr char kCreateSchema[] = R"sql(
+CREATE TABLE registry_keys(
+  parent INTEGER NOT NULL,
+  folded BLOB NOT NULL,
+  id INTEGER NOT NULL,
+  name BLOB NOT NULL,
+  PRIMARY KEY(parent, folded)) WITHOUT ROWID;
+CREATE TABLE registry_values(
+  key INTEGER NOT NULL,
+  folded BLOB NOT NULL,
+  name BLOB NOT NULL,
+  type INTEGER NOT NULL,
+  data BLOB NOT NULL,
+  PRIMARY KEY(key, folded)) WITHOUT ROWID;
+CREATE TABLE registry_ids(next INTEGER NOT NULL);
+INSERT INTO registry_ids VALUES (5);
+PRAGMA application_id = 1364346673;
+PRAGMA user_version = 3;
+)sql";
+
+constexpr const char* kSchemaObjects[] = {"registry_keys", "registry_values", "registry_ids"};
+
+// Marks a database as a registry store ("QRG1", as in the schema), so that another program's
+// database is recognised and left alone; the version is the schema's. A store of an earlier
+// format is brought up to this one at its first open (RegistryStoreMigration.h), or in a copy
+// when it may not be written.
+const store::Schema kSchema = {
+    {0x51524731, kKeyedTablesFormat, kClassesHiveFormat},
+    kCreateSchema,
+    kSchemaObjects,
+    // The earlier formats' foreign keys would cascade while they are migrated.
+    "PRAGMA foreign_keys = OFF",
+    UpgradeStore,
+    kEarlierSchemaObjects,
+};
+
+constexpr char kSqlFindChild[] = "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2";
+constexpr char kSqlInsertKey[] =
+    "INSERT INTO registry_keys(parent, folded, id, name) VALUES (?1, ?2, ?3, ?4)";
+// ?2: the key is a hive, which has no row.
+constexpr char kSqlKeyInfo[] =
+    "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
+    " (SELECT count(*) FROM registry_values WHERE key = ?1),"
+    " ?2 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?3 AND folded = ?4 AND id = ?1)";
+constexpr char kSqlKeyAlive[] =
+    "SELECT 1 FROM registry_keys WHERE parent = ?1 AND folded = ?2 AND id = ?3";
+constexpr char kSqlSubKeyNames[] =
+    "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
+constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
+constexpr char kSqlKeyValues[] =
+    "SELECT name, folded, type, data FROM registry_values WHERE key = ?1 ORDER BY folded";
+constexpr char kSqlQueryValue[] =
+    "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2";
+// Only into a key that still exists (?6: known to); an existing value keeps its name as first
+// written and its place in the enumeration.
+constexpr char kSqlSetValue[] =
+    "INSERT INTO registry_values(key, folded, name, type, data) SELECT ?1, ?3, ?2, ?4, ?5"
+    " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
+    " AND id = ?1)"
+    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
+constexpr char kSqlDeleteValue[] = "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
+// A key's subtree: the values of every key in it, the keys below it, then the key itself.
+constexpr char kSqlDeleteTreeValues[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_values WHERE key IN tree";
+constexpr char kSqlDeleteTreeKeys[] =
+    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
+    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
+    " DELETE FROM registry_keys WHERE parent IN tree";
+constexpr char kSqlDeleteKey[] = "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
+
+using Bytes = std::string;
+
+void AppendFolded(Bytes& Out, std::u16string_view Name) {
+  const std::size_t Start = Out.size();
+  Out.resize(Start + 2 * Name.size());
+  char* P = Out.data() + Start;
+  for (const char16_t C : Name) {
+    // ASCII, which most names are, folds to itself but for its capitals.
+    const char16_t F =
+        C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C) : WideFoldChar(C);
+    *P++ = static_cast<char>(F >> 8);
+    *P++ = static_cast<char>(F & 0xFF);
+  }
+}
+
+// The converters fill a buffer the caller keeps, so that a call allocates nothing once warm.
+void Folded(std::u16string_view Name, Bytes& Out) {
+  Out.clear();
+  AppendFolded(Out, Name);
+}
+
+void LittleEndian(std::u16string_view Name, Bytes& Out) {
+  Out.resize(2 * Name.size());
+  char* P = Out.data();
+  for (const char16_t C : Name) {
+    *P++ = static_cast<char>(C & 0xFF);
+    *P++ = static_cast<char>(C >> 8);
+  }
+}
+
+WideString FromLittleEndian(std::string_view Data) {
+  const auto* P = reinterpret_cast<const unsigned char*>(Data.data());
+  WideString Out(Data.size() / 2, u'\0');
+  for (std::size_t I = 0; I < Out.size(); ++I) {
+    Out[I] = static_cast<char16_t>(P[2 * I] | (P[2 * I + 1] << 8));
+  }
+  return Out;
+}
+
+// The registry takes names and paths as NUL-terminated strings: they end at their first NUL.
+std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
+
+// The components of a path. Empty ones, from doubled or trailing backslashes, are skipped as
+// in Wine's registry; a path that starts with a backslash is refused, as RegCreateKeyExW
+// refuses it.
+Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Parts) {
+  Parts.clear();
+  if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
+  std::size_t Start = 0;
+  while (Start < Path.size()) {
+    std::size_t End = Path.find(u'\\', Start);
+    if (End == std::u16string_view::npos) End = Path.size();
+    if (End > Start) {
+      if (End - Start > kMaxKeyNameLength) return kInvalidParameter;
+      Parts.push_back(Path.substr(Start, End - Start));
+    }
+    Start = End + 1;
+  }
+  // Below Software\Classes the levels count from there, as the merged classes root shows them.
+  const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
+  if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
+  return kSuccess;
+}
+
+// The folded path of Parts, and where the path of each leading run of parts ends in it.
+void FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::size_t>& Ends,
+                Bytes& Out) {
+  Out.clear();
+  Ends.clear();
+  for (const auto Part : Parts) {
+    if (!Out.empty()) Out.append("\0\\", 2);
+    AppendFolded(Out, Part);
+    Ends.push_back(Out.size());
+  }
+}
+
+// Where the part of a folded path that begins at Start ends: at the next separator, or at the
+// path's end.
+std::size_t PartEnd(const char* Path, std::size_t Size, std::size_t Start) {
+  for (std::size_t I = Start; I + 1 < Size; I += 2) {
+    if (Path[I] == '\0' && Path[I + 1] == '\\') return I;
+  }
+  return Size;
+}
+
+// Where the parent's part of a folded path ends: at its last separator, the one unit 0x005C
+// that no name may contain; 0 for a key right below its hive.
+std::size_t ParentEnd(const char* Path, std::size_t Size) {
+  for (std::size_t I = Size; I >= 2; I -= 2) {
+    if (Path[I - 2] == '\0' && Path[I - 1] == '\\') return I - 2;
+  }
+  return 0;
+}
+
+// The last part of a folded path: the key's own folded name.
+std::string_view LastPart(const Bytes& Path) {
+  const std::size_t End = ParentEnd(Path.data(), Path.size());
+  return std::string_view(Path).substr(End == 0 ? 0 : End + 2);
+}
+
+const Hive* FindHive(std::uint32_t Root) {
+  for (const Hive& H : kHives) {
+    if (H.Root == Root) return &H;
+  }
+  return nullptr;
+}
+
+// The key rights an access mask grants, its generic rights mapped as the real registry maps
+// them; the store's owner may have every right.
+std::uint32_t KeyRights(std::uint32_t Access) {
+  std::uint32_t Rights =
+      Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed);
+  if (Access & (kGenericRead | kGenericExecute)) Rights |= kKeyRead;
+  if (Access & kGenericWrite) Rights |= kKeyWrite;
+  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= kKeyAllAccess;
+  return Rights;
+}
+
+// An open key: its id, and where its row is (its parent's id and folded name; Parent 0 for a
+// hive), by which the store tells whether it still exists.
+class StoreKey final : public KeyHandle {
+ public:
+  StoreKey(std::int64_t AId, std::int64_t AParent, std::string_view AFolded, std::uint32_t AAccess)
+      : Id(AId), Parent(AParent), Folded(AFolded), Access(AAccess) {}
+  const std::int64_t Id;
+  const std::int64_t Parent;
+  const Bytes Folded;
+  const std::uint32_t Access;
+};
+
+class StoreBackend final : public Backend {
+ public:
+  explicit StoreBackend(std::filesystem::path APath) : FAccess(std::move(APath), kSchema) {}
+
+  Status OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                 std::unique_ptr<KeyHandle>& Result) override;
+  Status CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                   std::unique_ptr<KeyHandle>& Result) override;
+  Status QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) override;
+  Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override;
+  Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override;
+  Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
+                    std::vector<std::uint8_t>& Data) override;
+  Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
+                  const std::uint8_t* Data, std::size_t Size) override;
+  Status DeleteValue(KeyHandle& Key, std::u16string_view Name) override;
+  Status DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) override;
+  void Release() override { FAccess.Release(); }
+
+ private:
+  Connection& ForWriting() {
+    Connection& C = FAccess.ForWriting();
+    Known::Of(C).DropValues();
+    return C;
+  }
+  // The key at the folded path below the hive Root, and its parent's id.
+  bool FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
+               std::int64_t& Parent);
+  bool KeyAlive(const StoreKey& K);
+  // The key's values, read in one query and kept for the transaction; null outside one.
+  const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
+  // Inserts FParts[Part] below Parent; returns its id.
+  std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
+
+  store::Participant FAccess;
+  std::vector<std::u16string_view> FParts;
+  std::vector<std::size_t> FEnds;
+  Bytes FKey;
+  Bytes FName;
+  Bytes FFoldedName;
+};
+
+bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size, std::int64_t& Id,
+                           std::int64_t& Parent) {
+  Connection& C = FAccess.ForReading();
+  Known* K = C.InTransaction() ? &Known::Of(C) : nullptr;
+  std::int64_t Above = FindHive(static_cast<std::uint32_t>(Root))->Id;
+  std::size_t Start = 0;
+  if (K) {
+    if (const auto* Found = K->Find(Root, Path, Size)) {
+      Id = Found->Id;
+      Parent = Found->Parent;
+      return Id != kMissingKey;
+    }
+    // Missing keys are remembered too, and nothing is below one; below a key this transaction
+    // created, only what is known exists. The merged classes root asks both of its parts for
+    // every key, and one of them mostly lacks the whole subtree: its top is asked first. The
+    // walk begins below the deepest key known to exist.
+    if (const std::size_t Top = PartEnd(Path, Size, 0); Top < Size) {
+      if (const auto* Found = K->Find(Root, Path, Top); Found && Found->Id == kMissingKey) {
+        return false;
+      }
+    }
+    for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
+      const auto* Found = K->Find(Root, Path, End);
+      if (!Found) continue;
+      if (Found->Id == kMissingKey || Found->Created) {
+        K->Remember(Root, Path, Size, {kMissingKey, 0, false});
+        return false;
+      }
+      Above = Found->Id;
+      Start = End + 2;
+      break;
+    }
+  }
+  for (;;) {
+    const std::size_t End = PartEnd(Path, Size, Start);
+    Query Q(C, kSqlFindChild, Action::Read);
+    Q.Bind(1, Above).Bind(2, std::string_view(Path + Start, End - Start));
+    if (!Q.Step()) {
+      // Which spares the keys below it, and its siblings below the same parent, the question.
+      if (K) K->Remember(Root, Path, End, {kMissingKey, 0, false});
+      return false;
+    }
+    const std::int64_t Child = Q.Int(0);
+    if (K) K->Remember(Root, Path, End, {Child, Above, false});
+    if (End == Size) {
+      Id = Child;
+      Parent = Above;
+      return true;
+    }
+    Above = Child;
+    Start = End + 2;
+  }
+}
+
+bool StoreBackend::KeyAlive(const StoreKey& K) {
+  if (K.Parent == 0) return true;
+  Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
+  Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
+  return Q.Step();
+}
+
+const Known::KeyValues* StoreBackend::ValuesOf(Connection& C, const StoreKey& K) {
+  if (!C.InTransaction()) return nullptr;
+  Known& M = Known::Of(C);
+  if (const auto* Kept = M.FindValues(K.Id)) return Kept;
+  Known::KeyValues& V = M.NewValues(K.Id);
+  std::size_t Size = 0;
+  {
+    Query Q(C, kSqlKeyValues, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) {
+      const std::string_view Name = Q.Bytes(0), Folded = Q.Bytes(1), Stored = Q.Bytes(3);
+      Size += Name.size() + Folded.size() + Stored.size();
+      if (Size > kKeptValuesLimit) {
+        V.TooLarge = true;
+        V.Values.clear();
+        return &V;
+      }
+      V.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(2)),
+                          std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+    }
+  }
+  V.Alive = !V.Values.empty() || KeyAlive(K);
+  return &V;
+}
+
+Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                             std::unique_ptr<KeyHandle>& Result) {
+  Path = UpToNul(Path);
+  Access = KeyRights(Access);
+  const Hive* H = FindHive(Root);
+  if (!H) return kInvalidHandle;
+  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
+  if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  std::int64_t Id = H->Id;
+  std::int64_t Parent = 0;
+  FoldedPath(FParts, FEnds, FKey);
+  if (!FParts.empty() && !FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) {
+    return kFileNotFound;
+  }
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(FKey), Access);
+  return kSuccess;
+}
+
+Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
+                               std::unique_ptr<KeyHandle>& Result) {
+  Path = UpToNul(Path);
+  Access = KeyRights(Access);
+  const Hive* H = FindHive(Root);
+  if (!H) return kInvalidHandle;
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  std::int64_t Id = H->Id;
+  std::int64_t Parent = 0;
+  FoldedPath(FParts, FEnds, FKey);
+  const Bytes& Key = FKey;
+  const std::size_t N = FParts.size();
+  if (N > 0) {
+    // In a snapshot too: what it found may be gone by now.
+    const bool WasWriting = FAccess.Conn().InTransaction();
+    if (WasWriting || !FindKey(Root, Key.data(), Key.size(), Id, Parent)) {
+      Connection& C = ForWriting();
+      Known& K = Known::Of(C);
+      // Inside the transaction (another process may have created the key meanwhile), find
+      // the deepest key that exists, usually the parent.
+      std::size_t Existing = N;
+      Id = H->Id;
+      Parent = 0;
+      while (Existing > 0) {
+        // Below a key this transaction created, only what it created since exists.
+        if (Existing > 1) {
+          const auto* Above = K.Find(Root, Key.data(), FEnds[Existing - 2]);
+          if (Above && Above->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
+            --Existing;
+            Id = Above->Id;
+            Parent = Above->Parent;
+            break;
+          }
+        }
+        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id, Parent)) break;
+        --Existing;
+      }
+      if (Existing == 0) {
+        Id = H->Id;
+        Parent = 0;
+      }
+      for (std::size_t I = Existing; I < N; ++I) {
+        Parent = Id;
+        Id = InsertKey(Key, I, Parent);
+        K.Remember(Root, Key.data(), FEnds[I], {Id, Parent, true});
+      }
+    }
+  }
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(Key), Access);
+  return kSuccess;
+}
+
+std::int64_t StoreBackend::InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent) {
+  LittleEndian(FParts[Part], FName);
+  // The folded name is the path's last part.
+  const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
+  Connection& C = FAccess.Conn();
+  const std::int64_t Id = Known::Of(C).TakeId(C);
+  Query Insert(C, kSqlInsertKey, Action::Write);
+  Insert.Bind(1, Parent).Bind(2, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(3, Id).Bind(4, FName);
+  Insert.Step();
+  return Id;
+}
+
+Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
+  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded);
+  if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
+  SubKeys = static_cast<std::uint32_t>(Q.Int(0));
+  Values = static_cast<std::uint32_t>(Q.Int(1));
+  return kSuccess;
+}
+
+Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
+  Names.clear();
+  {
+    Query Q(FAccess.ForReading(), kSqlSubKeyNames, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
+  }
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
+  return kSuccess;
+}
+
+Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  Names.clear();
+  Connection& C = FAccess.ForReading();
+  if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+    for (const auto& Value : V->Values) Names.push_back(FromLittleEndian(Value.Name));
+    return V->Alive ? kSuccess : kKeyDeleted;
+  }
+  {
+    Query Q(C, kSqlValueNames, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
+  }
+  if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
+  return kSuccess;
+}
+
+Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
+                                std::vector<std::uint8_t>& Data) {
+  Name = UpToNul(Name);
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  Folded(Name, FFoldedName);
+  const Bytes& FoldedName = FFoldedName;
+  {
+    Connection& C = FAccess.ForReading();
+    // A value is usually read twice in a row (once to see it exists, then for its data), and
+    // a load reads several values of each key.
+    if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
+      for (const auto& Value : V->Values) {
+        if (Value.Folded != FoldedName) continue;
+        Type = Value.Type;
+        Data = Value.Data;
+        return kSuccess;
+      }
+      return V->Alive ? kFileNotFound : kKeyDeleted;
+    }
+    Query Q(C, kSqlQueryValue, Action::Read);
+    Q.Bind(1, K.Id).Bind(2, FoldedName);
+    if (Q.Step()) {
+      Type = static_cast<std::uint32_t>(Q.Int(0));
+      const std::string_view Stored = Q.Bytes(1);
+      Data.assign(Stored.begin(), Stored.end());
+      return kSuccess;
+    }
+  }
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
+}
+
+Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
+                              const std::uint8_t* Data, std::size_t Size) {
+  Name = UpToNul(Name);
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (Name.size() > kMaxValueNameLength) return kInvalidParameter;
+  Connection& C = ForWriting();
+  LittleEndian(Name, FName);
+  Folded(Name, FFoldedName);
+  Query Q(C, kSqlSetValue, Action::Write);
+  Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
+  Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
+  Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
+  Q.Bind(7, K.Parent).Bind(8, K.Folded);
+  Q.Step();
+  return C.Changes() > 0 ? kSuccess : kKeyDeleted;
+}
+
+Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
+  Name = UpToNul(Name);
+  const auto& K = static_cast<StoreKey&>(Key);
+  if (!(K.Access & kSetValue)) return kAccessDenied;
+  Connection& C = ForWriting();
+  Folded(Name, FFoldedName);
+  {
+    Query Q(C, kSqlDeleteValue, Action::Write);
+    Q.Bind(1, K.Id).Bind(2, FFoldedName);
+    Q.Step();
+  }
+  if (C.Changes() > 0) return kSuccess;
+  return KeyAlive(K) ? kFileNotFound : kKeyDeleted;
+}
+
+Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
+  Path = UpToNul(Path);
+  if (!FindHive(Root)) return kInvalidHandle;
+  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  // A hive cannot be deleted.
+  if (FParts.empty()) return kAccessDenied;
+  FoldedPath(FParts, FEnds, FKey);
+  Connection& C = ForWriting();
+  std::int64_t Id = 0, Parent = 0;
+  if (!FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) return kFileNotFound;
+  // The keys below go with it, and what was learnt of them.
+  Known::Of(C).ForgetKeys();
+  for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
+    Query Q(C, Sql, Action::Write);
+    Q.Bind(1, Id);
+    Q.Step();
+  }
+  Query Q(C, kSqlDeleteKey, Action::Write);
+  Q.Bind(1, Parent).Bind(2, LastPart(FKey));
+  Q.Step();
+  return kSuccess;
+}
+
+std::atomic<bool> CreateMissing{true};
+
+// A store that is not there, for a program that only reads: no key below the hives, no value,
+// and every write refused.
+class MissingStoreBackend final : public Backend {
+ public:
+  Status OpenKey(std::uint32_t, std::u16string_view Path, std::uint32_t,
+                 std::unique_ptr<KeyHandle>& Result) override {
+    if (!UpToNul(Path).empty()) return kFileNotFound;
+    Result = std::make_unique<KeyHandle>();
+    return kSuccess;
+  }
+  Status CreateKey(std::uint32_t, std::u16string_view, std::uint32_t,
+                   std::unique_ptr<KeyHandle>&) override {
+    return kAccessDenied;
+  }
+  Status QueryInfoKey(KeyHandle&, std::uint32_t& SubKeys, std::uint32_t& Values) override {
+    SubKeys = Values = 0;
+    return kSuccess;
+  }
+  Status EnumKeys(KeyHandle&, std::vector<WideString>& Names) override {
+    Names.clear();
+    return kSuccess;
+  }
+  Status EnumValues(KeyHandle&, std::vector<WideString>& Names) override {
+    Names.clear();
+    return kSuccess;
+  }
+  Status QueryValue(KeyHandle&, std::u16string_view, std::uint32_t&,
+                    std::vector<std::uint8_t>&) override {
+    return kFileNotFound;
+  }
+  Status SetValue(KeyHandle&, std::u16string_view, std::uint32_t, const std::uint8_t*,
+                  std::size_t) override {
+    return kAccessDenied;
+  }
+  Status DeleteValue(KeyHandle&, std::u16string_view) override { return kAccessDenied; }
+  Status DeleteKeyTree(std::uint32_t, std::u16string_view) override { return kAccessDenied; }
+  void Release() override {}
+};
+
+}  // namespace
+
+void SetCreateMissingStore(bool AValue) noexcept { CreateMissing = AValue; }
+
+// The store's classes root is the merged view that Windows gives.
+std::unique_ptr<Backend> CreateStoreBackend(const std::filesystem::path& Path) {
+  std::error_code Ignored;
+  // A link counts as there: the store refuses one that leads nowhere.
+  if (!CreateMissing && !Path.empty() &&
+      !std::filesystem::exists(std::filesystem::symlink_status(Path, Ignored))) {
+    return CreateMergedBackend(std::make_unique<MissingStoreBackend>());
+  }
+  return CreateMergedBackend(std::make_unique<StoreBackend>(Path));
+}
+
+std::unique_ptr<Backend> CreateDefaultBackend() { return CreateStoreBackend(DefaultStorePath()); }
+
+}  // namespace quorvane::registry
