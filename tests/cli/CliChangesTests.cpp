@@ -107,16 +107,8 @@ class ShellVerbsDryRunTest : public ShellVerbsChangesTest,
 
 // A dry run prints what the command would write, and writes nothing, no backup either.
 TEST_P(ShellVerbsDryRunTest, WritesNothingAndPrintsEachWriteItWouldMake) {
-  const std::filesystem::path Folder =
-      std::filesystem::temp_directory_path() / ("shellverbs-dry-" + ExtArg);
-  std::filesystem::create_directories(Folder);
-  struct RemoveFolder {
-    std::filesystem::path Path;
-    ~RemoveFolder() {
-      std::error_code Ignored;
-      std::filesystem::remove_all(Path, Ignored);
-    }
-  } Cleanup{Folder};
+  const TempFolder Temp("shellverbs-dry-" + ExtArg);
+  const std::filesystem::path& Folder = Temp.Path();
   // A file that the import would change everything with: the keys as they are, a verb added.
   const std::string File = "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_CURRENT_USER\\" +
                            U8(UserShell) + "\\added\\command]\r\n@=\"added.exe\"\r\n";

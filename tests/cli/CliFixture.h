@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,25 @@ std::string MessageOf(TCall Call) {
   }
   return "(no exception)";
 }
+
+// A folder made below the system's temporary folder, removed with all it holds at the end.
+class TempFolder {
+ public:
+  explicit TempFolder(const std::string& AName)
+      : FPath(std::filesystem::temp_directory_path() / AName) {
+    std::filesystem::create_directories(FPath);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  ~TempFolder() {
+    std::error_code Ignored;
+    std::filesystem::remove_all(FPath, Ignored);
+  }
+  [[nodiscard]] const std::filesystem::path& Path() const noexcept { return FPath; }
+
+ private:
+  std::filesystem::path FPath;
+};
 
 class ShellVerbsTest : public ::testing::Test {
  protected:

@@ -305,16 +305,8 @@ std::string Contents(const std::filesystem::path& File) {
 
 // A command that writes first backs up what it is about to change.
 TEST_F(ShellVerbsTest, WritingCommandsBackUpFirstIntoTheBackupFolder) {
-  const std::filesystem::path Folder =
-      std::filesystem::temp_directory_path() / ("shellverbs-backups-" + ExtArg);
-  std::filesystem::create_directories(Folder);
-  struct RemoveFolder {
-    std::filesystem::path Path;
-    ~RemoveFolder() {
-      std::error_code Ignored;
-      std::filesystem::remove_all(Path, Ignored);
-    }
-  } Cleanup{Folder};
+  const TempFolder Temp("shellverbs-backups-" + ExtArg);
+  const std::filesystem::path& Folder = Temp.Path();
   const std::filesystem::path Saved = Folder / "saved.reg";
   PlantVerb(u"open", u"Open", u"open.exe");
 

@@ -14,6 +14,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/store/RegistryStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -44,26 +45,9 @@ void TouchFiles(const fs::path& Path) {
   }
 }
 
-pid_t StartChild(const std::function<int()>& Body) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    int Code = 97;
-    try {
-      Code = Body();
-    } catch (...) {
-    }
-    ::_exit(Code);
-  }
-  return Pid;
-}
-
-int Wait(pid_t Pid) {
-  int Status = 0;
-  if (::waitpid(Pid, &Status, 0) != Pid) return -1;
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-}
-
-int InChild(const std::function<int()>& Body) { return Wait(StartChild(Body)); }
+using quorvane::test::InChild;
+using quorvane::test::StartChild;
+using quorvane::test::Wait;
 
 void Signal(int Fd) {
   const char Byte = 1;

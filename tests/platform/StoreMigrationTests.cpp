@@ -23,6 +23,7 @@
 
 #include "platform/registry/Registry.h"
 #include "platform/store/RegistryStore.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -351,19 +352,10 @@ std::vector<std::string> FolderEntries(const fs::path& Dir) {
 // Runs Body in a child process and returns its exit code; 97 when it threw. As another user
 // when this runs as root, whom a file mode would not stop.
 int InChild(const std::function<int()>& Body) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    int Code = 97;
-    try {
-      if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(96);
-      Code = Body();
-    } catch (...) {
-    }
-    ::_exit(Code);
-  }
-  int Status = 0;
-  if (::waitpid(Pid, &Status, 0) != Pid) return -1;
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
+  return quorvane::test::InChild([&Body] {
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 96;
+    return Body();
+  });
 }
 
 // An old store with an entry and a value on the old hive's own key, left as its last

@@ -28,6 +28,7 @@
 #include "platform/registry/Registry.h"
 #include "platform/store/RegistryStore.h"
 #include "tests/platform/FaultVfs.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
@@ -79,30 +80,9 @@ void OnOwnThread(const std::function<void()>& Body) {
   if (Error) std::rethrow_exception(Error);
 }
 
-// Forks a child process that runs Body and exits with its result; 97 when it threw. SQLite
-// keeps per-file lock state in the process: fork only while this process has no connection
-// to the store, so registry work of the parent between forks runs OnOwnThread.
-pid_t StartChild(const std::function<int()>& Body) {
-  const pid_t Pid = ::fork();
-  if (Pid == 0) {
-    int Code = 97;
-    try {
-      Code = Body();
-    } catch (...) {
-    }
-    ::_exit(Code);
-  }
-  return Pid;
-}
-
-// The child's exit code, or 128 + the signal that ended it.
-int Wait(pid_t Pid) {
-  int Status = 0;
-  if (::waitpid(Pid, &Status, 0) != Pid) return -1;
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : 128 + WTERMSIG(Status);
-}
-
-int InChild(const std::function<int()>& Body) { return Wait(StartChild(Body)); }
+using quorvane::test::InChild;
+using quorvane::test::StartChild;
+using quorvane::test::Wait;
 
 std::string IntegrityCheck(const fs::path& Path) {
   sqlite3* Db = nullptr;
