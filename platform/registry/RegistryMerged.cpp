@@ -283,17 +283,7 @@ class MergedBackend final : public Backend {
 }  // namespace
 
 bool IsClassesPath(std::u16string_view First, std::u16string_view Second) {
-  if (First.size() != 8 || Second.size() != 7) return false;
-  const auto Same = [](std::u16string_view Name, std::u16string_view Plain) {
-    // Plain is ASCII lower case; ASCII in Name folds to itself but for its capitals.
-    return Name.size() == Plain.size() &&
-           std::equal(Name.begin(), Name.end(), Plain.begin(), [](char16_t A, char16_t B) {
-             const char16_t F = A < 0x80 ? (A >= u'A' && A <= u'Z' ? char16_t(A + 0x20) : A)
-                                         : WideFoldChar(A);
-             return F == B;
-           });
-  };
-  return Same(First, u"software") && Same(Second, u"classes");
+  return WideSameName(First, u"Software") && WideSameName(Second, u"Classes");
 }
 
 std::unique_ptr<Backend> CreateMergedBackend(std::unique_ptr<Backend> Inner) {

@@ -135,7 +135,7 @@ char16_t WideLowerChar(char16_t C) noexcept {
   return MapCase(quorvane::text::kLowerRanges, C);
 }
 
-char16_t WideFoldChar(char16_t C) noexcept {
+char16_t WideFoldTableChar(char16_t C) noexcept {
   const char16_t Lower = WideLowerChar(C);
   return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
 }

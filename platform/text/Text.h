@@ -69,7 +69,12 @@ class ShortString {
 // How the registry compares names: a unit becomes its simple lower case when that maps back
 // to it, so a sign whose lower case belongs to another capital (kelvin, ohm, title-case
 // digraphs) stays apart, and dotless i, long s and final sigma fold to nothing else.
-[[nodiscard]] char16_t WideFoldChar(char16_t C) noexcept;
+[[nodiscard]] char16_t WideFoldTableChar(char16_t C) noexcept;
+[[nodiscard]] inline char16_t WideFoldChar(char16_t C) noexcept {
+  // ASCII, which most names are, folds to itself but for its capitals.
+  if (C < 0x80) return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 0x20) : C;
+  return WideFoldTableChar(C);
+}
 // A name as the registry compares it: each unit folded with WideFoldChar.
 [[nodiscard]] WideString WideFoldCase(std::u16string_view Text);
 // Whether two names are the same to the registry.
