@@ -13,6 +13,7 @@
 #include "component/VerbDoctor.h"
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
@@ -44,11 +45,11 @@ std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
       break;
     case TContextMenuScope::User:
       Reg.SetRootKey(HKEY_CURRENT_USER);
-      Key = u"Software\\Classes";
+      Key = kClassesPath;
       break;
     case TContextMenuScope::Machine:
       Reg.SetRootKey(HKEY_LOCAL_MACHINE);
-      Key = u"Software\\Classes";
+      Key = kClassesPath;
       break;
   }
   std::vector<std::string> Exts;
@@ -129,7 +130,7 @@ void TDoctor::Check(const std::string& AExt) {
   // Every verb, a missing icon read as such: submenus and COM verbs are known for what they are.
   Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   const TContextMenuPlace Where = Menu.Place();
-  std::u16string Seen = Utf8ToWide(RootName(Where.RootKey)) + u"\\" + Where.VerbsKey;
+  std::u16string Seen = WideString(RootKeyName(Where.RootKey)) + u"\\" + Where.VerbsKey;
   for (char16_t& C : Seen) {
     if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C - u'A' + u'a');
   }

@@ -5,30 +5,20 @@
 
 #include "cli/Console.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
-const char* RootName(std::uint32_t Root) {
-  switch (Root) {
-    case HKEY_CLASSES_ROOT:
-      return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER:
-      return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE:
-      return "HKEY_LOCAL_MACHINE";
-    default:
-      return "HKEY_USERS";
-  }
-}
-
 std::string PrintableKey(std::uint32_t Root, std::u16string_view Path) {
-  std::string Out = RootName(Root);
+  std::string Out = Utf8(RootKeyName(Root));
   Append(Out, "\\", Printable(Path));
   return Out;
 }
 
 std::string JsonKey(std::uint32_t Root, std::u16string_view Path) {
-  return std::string(RootName(Root)) + "\\" + Utf8(Path);
+  std::string Out = Utf8(RootKeyName(Root));
+  Append(Out, "\\", Utf8(Path));
+  return Out;
 }
 
 const char* ScopeName(TContextMenuScope Scope) {

@@ -11,8 +11,6 @@
 
 namespace shellverbs {
 
-inline constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
-
 // Appends the parts in order. Building text by appending, not by operator+ on temporaries,
 // which the 32-bit cross compiler misreads as overlapping copies.
 template <class... TParts>
@@ -23,7 +21,6 @@ void Append(std::string& Out, const TParts&... Parts) {
 inline WideString Wide(const std::string& Utf8) { return Utf8ToWide(Utf8); }
 inline std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 
-[[nodiscard]] const char* RootName(std::uint32_t Root);
 // A key path with its root for text output.
 [[nodiscard]] std::string PrintableKey(std::uint32_t Root, std::u16string_view Path);
 // The same path in JSON: the text itself.

@@ -10,6 +10,7 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
@@ -32,9 +33,19 @@ TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
   for (const TRegFileKey& Key : Keys) {
     auto [Root, Path] = SplitFirst(Key.Path);
     std::optional<TContextMenuScope> Scope;
-    if (WideSameName(Root, u"HKEY_CLASSES_ROOT")) Scope = TContextMenuScope::Classes;
-    if (WideSameName(Root, u"HKEY_CURRENT_USER")) Scope = TContextMenuScope::User;
-    if (WideSameName(Root, u"HKEY_LOCAL_MACHINE")) Scope = TContextMenuScope::Machine;
+    switch (RootKeyOfName(Root).value_or(0)) {
+      case HKEY_CLASSES_ROOT:
+        Scope = TContextMenuScope::Classes;
+        break;
+      case HKEY_CURRENT_USER:
+        Scope = TContextMenuScope::User;
+        break;
+      case HKEY_LOCAL_MACHINE:
+        Scope = TContextMenuScope::Machine;
+        break;
+      default:
+        break;
+    }
     if (!Scope) continue;
     if (*Scope != TContextMenuScope::Classes) {
       const std::u16string_view Prefix(kClassesPrefix);

@@ -13,6 +13,7 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "component/uFileCtrlsVerbs.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 #include "platform/shell/Shell.h"
 
 #ifndef _WIN32
@@ -232,9 +233,6 @@ std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Ke
   for (const WideString& Name : Names) Result.insert(WideFoldCase(Name));
   return Result;
 }
-
-// The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 }  // namespace
 

@@ -6,15 +6,13 @@
 
 #include "component/uFileCtrls.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace {
 
 // Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
 constexpr char16_t kFileExtsKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
-
-// The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 // The text of a value of the key, or the empty text when the key or the value is missing or
 // the value is no text: names Explorer would not follow.

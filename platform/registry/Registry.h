@@ -3,7 +3,7 @@
 // embedded registry store (one SQLite file, see RegistryStore.h for its location).
 //
 // Do not include this header together with <windows.h>: it defines the platform's names of
-// the root keys and access masks itself.
+// the root keys (RegistryNames.h) and access masks itself.
 
 #include <cstdint>
 #include <memory>
@@ -11,14 +11,8 @@
 #include <vector>
 
 #include "platform/registry/RegistryError.h"
+#include "platform/registry/RegistryNames.h"
 #include "platform/text/Text.h"
-
-// A root key (hive), with the values Windows gives them.
-using TRootKey = std::uint32_t;
-inline constexpr TRootKey HKEY_CLASSES_ROOT = 0x80000000u;
-inline constexpr TRootKey HKEY_CURRENT_USER = 0x80000001u;
-inline constexpr TRootKey HKEY_LOCAL_MACHINE = 0x80000002u;
-inline constexpr TRootKey HKEY_USERS = 0x80000003u;
 
 // Access rights, with the values Windows gives them.
 inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;

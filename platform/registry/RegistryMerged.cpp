@@ -9,9 +9,9 @@
 namespace quorvane::registry {
 namespace {
 
-constexpr std::uint32_t kClassesRoot = 0x80000000u;
-constexpr std::uint32_t kCurrentUser = 0x80000001u;
-constexpr std::uint32_t kLocalMachine = 0x80000002u;
+constexpr std::uint32_t kClassesRoot = HKEY_CLASSES_ROOT;
+constexpr std::uint32_t kCurrentUser = HKEY_CURRENT_USER;
+constexpr std::uint32_t kLocalMachine = HKEY_LOCAL_MACHINE;
 // What a look at whether a key exists asks for; the store checks rights per call, not on open.
 constexpr std::uint32_t kKeyRead = 0x00020019;
 
@@ -281,10 +281,6 @@ class MergedBackend final : public Backend {
 };
 
 }  // namespace
-
-bool IsClassesPath(std::u16string_view First, std::u16string_view Second) {
-  return WideSameName(First, u"Software") && WideSameName(Second, u"Classes");
-}
 
 std::unique_ptr<Backend> CreateMergedBackend(std::unique_ptr<Backend> Inner) {
   return std::make_unique<MergedBackend>(std::move(Inner));

@@ -9,14 +9,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/registry/RegistryNames.h"
 #include "platform/store/RegistryStoreNames.h"
 #include "platform/text/Text.h"
 
 namespace quorvane::registry {
 namespace {
 
-constexpr std::int64_t kOldClassesRoot = 0x80000000LL;
-constexpr std::int64_t kLocalMachine = 0x80000002LL;
+constexpr std::int64_t kOldClassesRoot = HKEY_CLASSES_ROOT;
+constexpr std::int64_t kLocalMachine = HKEY_LOCAL_MACHINE;
 // The hive rows of kCreateSchema.
 constexpr std::int64_t kOldClassesHiveId = 1;
 constexpr std::int64_t kLocalMachineHiveId = 3;
@@ -121,10 +122,11 @@ int Move(sqlite3* Db) {
     // Another process migrated the file while this one waited for the write lock.
     if (!Version.Next() || Version.Int(0) != kClassesHiveFormat) return Rc;
   }
-  const Bytes Software = Folded(u"Software");
-  const std::int64_t SoftwareId = EnsureKey(Db, kLocalMachineHiveId, Software, u"Software", Rc);
-  const Bytes Classes = Software + kSeparator + Folded(u"Classes");
-  const std::int64_t ClassesId = EnsureKey(Db, SoftwareId, Classes, u"Classes", Rc);
+  const Bytes Software = Folded(kSoftwareKeyName);
+  const std::int64_t SoftwareId =
+      EnsureKey(Db, kLocalMachineHiveId, Software, kSoftwareKeyName, Rc);
+  const Bytes Classes = Software + kSeparator + Folded(kClassesKeyName);
+  const std::int64_t ClassesId = EnsureKey(Db, SoftwareId, Classes, kClassesKeyName, Rc);
   // The values of the old hive's own key (the classes root's default value, say) are the
   // Classes key's now, as its subkeys are its subkeys.
   MoveValues(Db, kOldClassesHiveId, ClassesId, Rc);
