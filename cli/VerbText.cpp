@@ -126,8 +126,7 @@ namespace {
 // A value's data for a line of text: a text as it is (its first NUL ends it), a number in hex,
 // anything else by its size.
 std::string ValueText(const TRegValue& Value) {
-  constexpr std::uint32_t kString = 1, kExpandString = 2, kNumber = 4;
-  if (Value.Type == kString || Value.Type == kExpandString) {
+  if (Value.Type == kRegSz || Value.Type == kRegExpandSz) {
     std::u16string Text;
     for (std::size_t I = 0; I + 1 < Value.Data.size(); I += 2) {
       const auto C = static_cast<char16_t>(Value.Data[I] | Value.Data[I + 1] << 8);
@@ -138,7 +137,7 @@ std::string ValueText(const TRegValue& Value) {
     Append(Out, Printable(Text), "\"");
     return Out;
   }
-  if (Value.Type == kNumber && Value.Data.size() == 4) {
+  if (Value.Type == kRegDword && Value.Data.size() == 4) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string Out = "dword:";
     for (int I = 3; I >= 0; --I) {

@@ -20,7 +20,7 @@ std::optional<TText> ReadText(TRegistry& Reg, const WideString& Name) {
   if (!Reg.ReadRawData(Name, Type, Data)) return std::nullopt;
   auto Text = RegDataText(Type, Data);
   if (!Text) return std::nullopt;
-  return TText{*Text, Type == static_cast<std::uint32_t>(TRegDataType::ExpandString)};
+  return TText{*Text, Type == kRegExpandSz};
 }
 
 bool Has(const TStringList& Names, std::u16string_view Name) {

@@ -3,17 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry/Registry.h"
 #include "platform/registry/RegistryNames.h"
 
 namespace {
 
 constexpr char16_t kHeader5[] = u"Windows Registry Editor Version 5.00";
 constexpr char16_t kHeader4[] = u"REGEDIT4";
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
-constexpr std::uint32_t kRegMultiSz = 7;
 // The registry's own limits, checked here so that no write of an import fails on them half
 // way.
 constexpr std::size_t kMaxKeyName = 255;

@@ -137,7 +137,7 @@ class TKeySave {
     std::vector<std::uint8_t> Data;
     if (!FExists || !FReader.ReadRawData(Name, Type, Data)) return Stored;
     Stored.Exists = true;
-    Stored.Expand = Type == static_cast<std::uint32_t>(TRegDataType::ExpandString);
+    Stored.Expand = Type == kRegExpandSz;
     Stored.Text = RegDataText(Type, Data);
     return Stored;
   }
@@ -189,8 +189,7 @@ class TKeySave {
   // run writes nothing and counts nothing.
   void Write(const WideString& Name, const WideString& Value, bool Expand) {
     TRegValue New;
-    New.Type =
-        static_cast<std::uint32_t>(Expand ? TRegDataType::ExpandString : TRegDataType::String);
+    New.Type = Expand ? kRegExpandSz : kRegSz;
     for (const char16_t C : Value) {
       New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
       New.Data.push_back(static_cast<std::uint8_t>(C >> 8));

@@ -23,12 +23,6 @@
 
 namespace {
 
-using quorvane::test::kRegBinary;
-using quorvane::test::kRegDword;
-using quorvane::test::kRegExpandSz;
-using quorvane::test::kRegMultiSz;
-using quorvane::test::kRegQword;
-using quorvane::test::kRegSz;
 using quorvane::test::Utf16;
 using quorvane::test::PutString;
 using quorvane::test::TempFiles;
@@ -222,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegFileFormat, KeysFollowInOrderAndADeletedKeyOrValueIsWrittenAsSuch) {
   TRegFileKey A;
   A.Path = u"HKEY_CLASSES_ROOT\\.qv";
-  A.Values.push_back({u"gone", true, 0, {}, 0});
+  A.Values.push_back({u"gone", true, kRegNone, {}, 0});
   TRegFileKey B;
   B.Path = u"HKEY_CLASSES_ROOT\\.qv\\shell";
   B.Delete = true;
