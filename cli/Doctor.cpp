@@ -38,27 +38,18 @@ bool IsAsciiAlnum(char16_t C) {
 std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
                                       std::vector<std::string>& ANotChecked) {
   TRegistry Reg(KEY_READ);
-  WideString Key;
-  switch (AScope) {
-    case TContextMenuScope::Classes:
-      Reg.SetRootKey(HKEY_CLASSES_ROOT);
-      break;
-    case TContextMenuScope::User:
-      Reg.SetRootKey(HKEY_CURRENT_USER);
-      Key = kClassesPath;
-      break;
-    case TContextMenuScope::Machine:
-      Reg.SetRootKey(HKEY_LOCAL_MACHINE);
-      Key = kClassesPath;
-      break;
-  }
+  const TContextMenuScopeRoot Root = ContextMenuScopeRoot(AScope);
+  Reg.SetRootKey(Root.RootKey);
+  const WideString Prefix(Root.ClassesPrefix);
   std::vector<std::string> Exts;
   // The places whose shell key is there.
-  for (const TPlaceName& Place : kPlaceNames) {
-    const WideString Shell = ShellObjectKey(Place.ShellObject) + ContextRegPathShell;
-    if (Reg.KeyExists(Key.empty() ? Shell : Key + u"\\" + Shell)) Exts.emplace_back(Place.Name);
+  for (const auto& Place : kPlaceNames) {
+    if (Reg.KeyExists(Prefix + ShellObjectKey(Place.Value) + ContextRegPathShell)) {
+      Exts.emplace_back(Place.Name);
+    }
   }
-  if (!Reg.OpenKeyReadOnly(Key)) return Exts;
+  // The classes key itself, without its trailing backslash.
+  if (!Reg.OpenKeyReadOnly(Prefix.substr(0, Prefix.empty() ? 0 : Prefix.size() - 1))) return Exts;
   TStringList Names;
   Reg.GetKeyNames(Names);
   for (const WideString& Name : Names) {

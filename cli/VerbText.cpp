@@ -21,61 +21,8 @@ std::string JsonKey(std::uint32_t Root, std::u16string_view Path) {
   return Out;
 }
 
-const char* ScopeName(TContextMenuScope Scope) {
-  switch (Scope) {
-    case TContextMenuScope::Classes:
-      return "classes";
-    case TContextMenuScope::User:
-      return "user";
-    case TContextMenuScope::Machine:
-      return "machine";
-  }
-  return "";
-}
-
-const char* TargetName(TContextMenuTarget Target) {
-  switch (Target) {
-    case TContextMenuTarget::Extension:
-      return "extension";
-    case TContextMenuTarget::Explorer:
-      return "explorer";
-    case TContextMenuTarget::System:
-      return "system";
-  }
-  return "";
-}
-
-const char* PositionName(TContextMenuPosition Position) {
-  switch (Position) {
-    case TContextMenuPosition::None:
-      return "none";
-    case TContextMenuPosition::Top:
-      return "top";
-    case TContextMenuPosition::Bottom:
-      return "bottom";
-  }
-  return "";
-}
-
-const char* OriginName(TContextMenuOrigin Origin) {
-  switch (Origin) {
-    case TContextMenuOrigin::None:
-      return "none";
-    case TContextMenuOrigin::User:
-      return "user";
-    case TContextMenuOrigin::Machine:
-      return "machine";
-    case TContextMenuOrigin::Both:
-      return "both";
-  }
-  return "";
-}
-
 std::optional<TContextMenuShellObject> PlaceOf(std::string_view AExt) {
-  for (const TPlaceName& Place : kPlaceNames) {
-    if (AExt == Place.Name) return Place.ShellObject;
-  }
-  return std::nullopt;
+  return ValueOf(kPlaceNames, AExt);
 }
 
 WideString ExtKeyText(const std::string& AExt) {

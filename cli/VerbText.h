@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Names.h"
 #include "cli/Verbs.h"
 
 namespace shellverbs {
@@ -25,24 +26,6 @@ inline std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 [[nodiscard]] std::string PrintableKey(std::uint32_t Root, std::u16string_view Path);
 // The same path in JSON: the text itself.
 [[nodiscard]] std::string JsonKey(std::uint32_t Root, std::u16string_view Path);
-[[nodiscard]] const char* ScopeName(TContextMenuScope Scope);
-[[nodiscard]] const char* TargetName(TContextMenuTarget Target);
-[[nodiscard]] const char* PositionName(TContextMenuPosition Position);
-[[nodiscard]] const char* OriginName(TContextMenuOrigin Origin);
-
-// The shell's places the tool takes in place of EXT, written with a leading colon.
-struct TPlaceName {
-  const char* Name;  // ":background"
-  TContextMenuShellObject ShellObject;
-};
-inline constexpr TPlaceName kPlaceNames[] = {
-    {":directory", TContextMenuShellObject::Directory},
-    {":background", TContextMenuShellObject::DirectoryBackground},
-    {":drive", TContextMenuShellObject::Drive},
-    {":folder", TContextMenuShellObject::Folder},
-    {":allobjects", TContextMenuShellObject::AllFilesystemObjects},
-    {":desktop", TContextMenuShellObject::DesktopBackground},
-};
 // EXT names a place: it starts with a colon, which no extension does.
 [[nodiscard]] inline bool IsPlaceArgument(std::string_view AExt) {
   return !AExt.empty() && AExt.front() == ':';

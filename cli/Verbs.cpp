@@ -32,28 +32,15 @@ struct TFilePlace {
 TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
   for (const TRegFileKey& Key : Keys) {
     auto [Root, Path] = SplitFirst(Key.Path);
-    std::optional<TContextMenuScope> Scope;
-    switch (RootKeyOfName(Root).value_or(0)) {
-      case HKEY_CLASSES_ROOT:
-        Scope = TContextMenuScope::Classes;
-        break;
-      case HKEY_CURRENT_USER:
-        Scope = TContextMenuScope::User;
-        break;
-      case HKEY_LOCAL_MACHINE:
-        Scope = TContextMenuScope::Machine;
-        break;
-      default:
-        break;
-    }
+    const std::optional<TRootKey> RootKey = RootKeyOfName(Root);
+    const std::optional<TContextMenuScope> Scope =
+        RootKey ? ContextMenuScopeOfRoot(*RootKey) : std::nullopt;
     if (!Scope) continue;
-    if (*Scope != TContextMenuScope::Classes) {
-      const std::u16string_view Prefix(kClassesPrefix);
-      if (Path.size() < Prefix.size() || !WideSameName(Path.substr(0, Prefix.size()), Prefix)) {
-        continue;
-      }
-      Path.remove_prefix(Prefix.size());
+    const std::u16string_view Prefix = ContextMenuScopeRoot(*Scope).ClassesPrefix;
+    if (Path.size() < Prefix.size() || !WideSameName(Path.substr(0, Prefix.size()), Prefix)) {
+      continue;
     }
+    Path.remove_prefix(Prefix.size());
     return {Scope, WideSameName(SplitFirst(Path).first, u"SystemFileAssociations")};
   }
   return {};

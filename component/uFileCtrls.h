@@ -75,6 +75,17 @@ enum class TContextMenuScope : std::uint8_t {
   Machine,  // HKEY_LOCAL_MACHINE\Software\Classes
 };
 
+// The root key of a scope, and the path of the classes below it, with its trailing backslash;
+// empty for the classes root.
+struct TContextMenuScopeRoot {
+  TContextMenuScope Scope;
+  std::uint32_t RootKey;
+  std::u16string_view ClassesPrefix;
+};
+[[nodiscard]] TContextMenuScopeRoot ContextMenuScopeRoot(TContextMenuScope AScope) noexcept;
+// The scope whose root key that is; nothing for another root.
+[[nodiscard]] std::optional<TContextMenuScope> ContextMenuScopeOfRoot(std::uint32_t ARootKey) noexcept;
+
 // Whose shell key holds the verbs that load and save work on.
 enum class TContextMenuTarget : std::uint8_t {
   Extension,  // the extension key itself
