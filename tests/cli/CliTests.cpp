@@ -84,6 +84,7 @@ TEST_F(ShellVerbsTest, SetChangesOnlyWhatIsGiven) {
     std::string Out;
     for (const char16_t C : Text + u'\0') {
       for (const int Byte : {C & 0xFF, C >> 8}) {
+        Out += ' ';
         Out += Digits[Byte >> 4];
         Out += Digits[Byte & 0xF];
       }
