@@ -45,6 +45,20 @@ inline constexpr TNamed<TContextMenuOrigin> kOriginNames[] = {
     {"both", TContextMenuOrigin::Both},
 };
 
+inline constexpr TNamed<TContextMenuVerbKind> kKindNames[] = {
+    {"command", TContextMenuVerbKind::Command},
+    {"submenu", TContextMenuVerbKind::Submenu},
+    {"handler", TContextMenuVerbKind::Handler},
+};
+
+// Why Explorer reads a key, and the text output's words for it.
+inline constexpr TNamed<TExplorerKeyReason> kReasonNames[] = {
+    {"userChoice", TExplorerKeyReason::UserChoice,
+     "the program the user chose for the extension (UserChoice), registered"},
+    {"progId", TExplorerKeyReason::ProgId, "the ProgID the extension key names, registered"},
+    {"extension", TExplorerKeyReason::Extension, "no registered ProgID: the extension key itself"},
+};
+
 // The shell's places the tool takes in place of EXT, written with a leading colon; the help
 // text names each place's key (ShellObjectKey) before what it says of it.
 inline constexpr TNamed<TContextMenuShellObject> kPlaceNames[] = {
@@ -56,6 +70,15 @@ inline constexpr TNamed<TContextMenuShellObject> kPlaceNames[] = {
     {":allobjects", TContextMenuShellObject::AllFilesystemObjects},
     {":desktop", TContextMenuShellObject::DesktopBackground},
 };
+
+// What the table says of the value; empty for a value the table lacks or says nothing of.
+template <class TValue, std::size_t N>
+[[nodiscard]] constexpr const char* HelpOf(const TNamed<TValue> (&ANames)[N], TValue AValue) {
+  for (const TNamed<TValue>& Named : ANames) {
+    if (Named.Value == AValue) return Named.Help ? Named.Help : "";
+  }
+  return "";
+}
 
 // The value's name; empty for a value the table lacks.
 template <class TValue, std::size_t N>

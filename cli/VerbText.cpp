@@ -45,7 +45,9 @@ TMenu::TMenu(const std::string& AExt, const TPlace& APlace) {
   Menu.SetDryRun(APlace.DryRun);
 }
 
-TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+TContextMenuItem* LoadOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  Menu.LoadFromRegistry();
   TContextMenuItem* Found = nullptr;
   for (int I = Menu.Items().Count() - 1; I >= 0; --I) {
     TContextMenuItem* Item = Menu.Items()[I];

@@ -41,10 +41,11 @@ struct TMenu {
   TMenu(const std::string& AExt, const TPlace& APlace);
 };
 
-// The loaded verb of that name, letter case aside, as the only entry left: the save writes
-// every entry it holds, also the missing values of verbs the command was not about. Nothing
-// when the name is not there (and no entry is left then).
-TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name);
+// Loads every verb, so that a submenu or a COM verb is found as what it is, and keeps the one of
+// that name, letter case aside, as the only entry left: the save writes every entry it holds,
+// also the missing values of verbs the command was not about. Nothing when the name is not
+// there (and no entry is left then).
+TContextMenuItem* LoadOnlyVerb(TContextMenu& Menu, std::u16string_view Name);
 
 // The verbs key of a place as a key below the classes root, to compare with Explorer's.
 [[nodiscard]] WideString BelowClasses(const TContextMenuPlace& Place);

@@ -64,12 +64,9 @@ TChanges SetVerb(const std::string& AExt, const TPlace& APlace, const std::strin
                  const TVerbChange& AChange) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
-  // Every verb, so that a submenu or a COM verb is found as what it is; the save then writes
-  // only what is set here.
-  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
-  Menu.LoadFromRegistry();
+  // The save then writes only what is set here.
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
+  TContextMenuItem* Item = LoadOnlyVerb(Menu, Name);
   // Every check runs before the save: a refused one writes nothing.
   if (Item && AChange.Command && Item->Kind() != TContextMenuVerbKind::Command) {
     // A command line beside its sub-verbs or its COM object would change what the verb is.
@@ -98,10 +95,8 @@ TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
                          const std::string& AName, bool ADisabled) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
-  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
-  Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
+  TContextMenuItem* Item = LoadOnlyVerb(Menu, Name);
   if (!Item) throw NoVerb(Menu, Name);
   Item->SetDisabled(ADisabled);
   Menu.SaveToRegistry();

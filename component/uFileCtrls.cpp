@@ -97,18 +97,8 @@ std::string KnownText(const std::vector<WideString>& Names) {
   return Bytes;
 }
 
-constexpr char16_t kExtendedValue[] = u"Extended";
-constexpr char16_t kDisabledValue[] = u"LegacyDisable";
-constexpr char16_t kPositionValue[] = u"Position";
-
 TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
-  if (Text && WideSameName(*Text, u"Top")) return TContextMenuPosition::Top;
-  if (Text && WideSameName(*Text, u"Bottom")) return TContextMenuPosition::Bottom;
-  return TContextMenuPosition::None;
-}
-
-const char16_t* PositionText(TContextMenuPosition Position) {
-  return Position == TContextMenuPosition::Top ? u"Top" : u"Bottom";
+  return Text ? ContextMenuPositionOf(*Text) : TContextMenuPosition::None;
 }
 
 // The save of one key: reads each value through the save's reader and writes through its
@@ -169,11 +159,11 @@ class TKeySave {
 
   void Position(std::optional<TContextMenuPosition>& Known, TContextMenuPosition Entry) {
     if (Known ? *Known == Entry : Entry == TContextMenuPosition::None) return;
-    const TStoredValue Stored = Read(kPositionValue);
+    const TStoredValue Stored = Read(ContextRegValuePosition);
     if (Entry == TContextMenuPosition::None) {
-      if (Stored.Exists) Delete(kPositionValue);
+      if (Stored.Exists) Delete(ContextRegValuePosition);
     } else if (!Stored.Text || PositionOf(Stored.Text) != Entry) {
-      Write(kPositionValue, PositionText(Entry), Stored.Expand);
+      Write(ContextRegValuePosition, ContextMenuPositionText(Entry), Stored.Expand);
     }
     Known = Entry;
   }
@@ -263,6 +253,16 @@ struct TContextMenu::TKnownValues {
     Place = Name;
   }
 };
+
+TContextMenuPosition ContextMenuPositionOf(std::u16string_view AText) {
+  if (WideSameName(AText, u"Top")) return TContextMenuPosition::Top;
+  if (WideSameName(AText, u"Bottom")) return TContextMenuPosition::Bottom;
+  return TContextMenuPosition::None;
+}
+
+const char16_t* ContextMenuPositionText(TContextMenuPosition APosition) {
+  return APosition == TContextMenuPosition::Top ? u"Top" : u"Bottom";
+}
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
@@ -433,9 +433,9 @@ void TContextMenu::LoadFromRegistry() {
       const auto CaptionRead =
           Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
-      Options.Extended = Has(kExtendedValue);
-      Options.Disabled = Has(kDisabledValue);
-      if (Has(kPositionValue)) Options.Position = PositionOf(ReadTextIfAny(Reg, kPositionValue));
+      Options.Extended = Has(ContextRegValueExtended);
+      Options.Disabled = Has(ContextRegValueLegacyDisable);
+      if (Has(ContextRegValuePosition)) Options.Position = PositionOf(ReadTextIfAny(Reg, ContextRegValuePosition));
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
@@ -587,8 +587,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
                  ACaption.ToWide());
     }
     if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
-    if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
-    if (SetDisabled) Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    if (SetExtended) Entry.Flag(ContextRegValueExtended, Known.Extended, Extended);
+    if (SetDisabled) Entry.Flag(ContextRegValueLegacyDisable, Known.Disabled, Disabled);
     if (SetPosition) Entry.Position(Known.Position, Position);
   }
   if (WriteCommand || WideCommand) {
