@@ -189,6 +189,9 @@ TEST_F(ShellVerbsTest, WhereNamesTheProgIdAndSetWritesThere) {
       << Text.Out;
   EXPECT_EQ(Text.Out.find("machine"), std::string::npos) << Text.Out;
   EXPECT_NE(Text.Out.find("\"Show more options\""), std::string::npos) << Text.Out;
+  EXPECT_NE(Text.Out.find("\n  because: the ProgID the extension key names, registered\n"),
+            std::string::npos)
+      << Text.Out;
   // The default is marked once, on the place the commands that write use.
   const TRunResult All = Tool({"where", ExtArg});
   ASSERT_EQ(All.Code, 0) << All.Err;
