@@ -19,6 +19,14 @@ using WideString = std::u16string;
 [[nodiscard]] std::string WideToUtf8(std::u16string_view Text);
 [[nodiscard]] WideString Utf8ToWide(std::string_view Text);
 
+// The halves of a character beyond U+FFFF in UTF-16; a half without its other half is unpaired.
+[[nodiscard]] constexpr bool IsHighSurrogate(char16_t C) noexcept {
+  return C >= 0xD800 && C <= 0xDBFF;
+}
+[[nodiscard]] constexpr bool IsLowSurrogate(char16_t C) noexcept {
+  return C >= 0xDC00 && C <= 0xDFFF;
+}
+
 // Narrow text of any length.
 class AnsiString {
  public:
