@@ -435,7 +435,9 @@ void TContextMenu::LoadFromRegistry() {
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(ContextRegValueExtended);
       Options.Disabled = Has(ContextRegValueLegacyDisable);
-      if (Has(ContextRegValuePosition)) Options.Position = PositionOf(ReadTextIfAny(Reg, ContextRegValuePosition));
+      if (Has(ContextRegValuePosition)) {
+        Options.Position = PositionOf(ReadTextIfAny(Reg, ContextRegValuePosition));
+      }
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);

@@ -88,7 +88,8 @@ struct TContextMenuScopeRoot {
 };
 [[nodiscard]] TContextMenuScopeRoot ContextMenuScopeRoot(TContextMenuScope AScope) noexcept;
 // The scope whose root key that is; nothing for another root.
-[[nodiscard]] std::optional<TContextMenuScope> ContextMenuScopeOfRoot(std::uint32_t ARootKey) noexcept;
+[[nodiscard]] std::optional<TContextMenuScope> ContextMenuScopeOfRoot(
+    std::uint32_t ARootKey) noexcept;
 
 // Whose shell key holds the verbs that load and save work on.
 enum class TContextMenuTarget : std::uint8_t {

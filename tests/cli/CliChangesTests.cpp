@@ -180,8 +180,9 @@ TEST_F(ShellVerbsChangesTest, ASubmenuAndACOMVerbAreListedByKindAndKeptAsTheyAre
   }
   // Beyond the two options, nothing changed.
   std::vector<std::string> After = Snapshot(HKEY_CURRENT_USER, UserExt);
-  std::erase_if(
-      After, [](const std::string& Line) { return Line.find(" | Extended | ") != std::string::npos; });
+  std::erase_if(After, [](const std::string& Line) {
+    return Line.find(" | Extended | ") != std::string::npos;
+  });
   EXPECT_EQ(After, Before);
 #ifdef _WIN32
   const TRunResult Reg = RunProgram("reg.exe", {"query", "HKCU\\" + U8(Menu)});
