@@ -53,10 +53,9 @@ inline constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 // The same without the trailing backslash, and its two keys.
 inline constexpr std::u16string_view kClassesPath =
     std::u16string_view(kClassesPrefix).substr(0, std::u16string_view(kClassesPrefix).size() - 1);
-inline constexpr std::u16string_view kSoftwareKeyName =
-    kClassesPath.substr(0, kClassesPath.find(u'\\'));
-inline constexpr std::u16string_view kClassesKeyName =
-    kClassesPath.substr(kClassesPath.find(u'\\') + 1);
+inline constexpr std::u16string_view kSoftwareKeyName = kClassesPath.substr(0, 8);
+inline constexpr std::u16string_view kClassesKeyName = kClassesPath.substr(9);
+static_assert(kClassesPath[kSoftwareKeyName.size()] == u'\\');
 
 // Whether a path whose first two components are these lies in the classes, whose levels count
 // from the classes key as the merged view shows them.
