@@ -13,6 +13,7 @@
 #include "component/VerbDoctor.h"
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
@@ -37,27 +38,18 @@ bool IsAsciiAlnum(char16_t C) {
 std::vector<std::string> ExtensionsOf(TContextMenuScope AScope,
                                       std::vector<std::string>& ANotChecked) {
   TRegistry Reg(KEY_READ);
-  WideString Key;
-  switch (AScope) {
-    case TContextMenuScope::Classes:
-      Reg.SetRootKey(HKEY_CLASSES_ROOT);
-      break;
-    case TContextMenuScope::User:
-      Reg.SetRootKey(HKEY_CURRENT_USER);
-      Key = u"Software\\Classes";
-      break;
-    case TContextMenuScope::Machine:
-      Reg.SetRootKey(HKEY_LOCAL_MACHINE);
-      Key = u"Software\\Classes";
-      break;
-  }
+  const TContextMenuScopeRoot Root = ContextMenuScopeRoot(AScope);
+  Reg.SetRootKey(Root.RootKey);
+  const WideString Prefix(Root.ClassesPrefix);
   std::vector<std::string> Exts;
   // The places whose shell key is there.
-  for (const TPlaceName& Place : kPlaceNames) {
-    const WideString Shell = ShellObjectKey(Place.ShellObject) + ContextRegPathShell;
-    if (Reg.KeyExists(Key.empty() ? Shell : Key + u"\\" + Shell)) Exts.emplace_back(Place.Name);
+  for (const auto& Place : kPlaceNames) {
+    if (Reg.KeyExists(Prefix + ShellObjectKey(Place.Value) + ContextRegPathShell)) {
+      Exts.emplace_back(Place.Name);
+    }
   }
-  if (!Reg.OpenKeyReadOnly(Key)) return Exts;
+  // The classes key itself, without its trailing backslash.
+  if (!Reg.OpenKeyReadOnly(Prefix.substr(0, Prefix.empty() ? 0 : Prefix.size() - 1))) return Exts;
   TStringList Names;
   Reg.GetKeyNames(Names);
   for (const WideString& Name : Names) {
@@ -129,7 +121,7 @@ void TDoctor::Check(const std::string& AExt) {
   // Every verb, a missing icon read as such: submenus and COM verbs are known for what they are.
   Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
   const TContextMenuPlace Where = Menu.Place();
-  std::u16string Seen = Utf8ToWide(RootName(Where.RootKey)) + u"\\" + Where.VerbsKey;
+  std::u16string Seen = WideString(RootKeyName(Where.RootKey)) + u"\\" + Where.VerbsKey;
   for (char16_t& C : Seen) {
     if (C >= u'A' && C <= u'Z') C = static_cast<char16_t>(C - u'A' + u'a');
   }

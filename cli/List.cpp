@@ -18,18 +18,6 @@ namespace shellverbs {
 
 namespace {
 
-const char* KindName(TContextMenuVerbKind Kind) {
-  switch (Kind) {
-    case TContextMenuVerbKind::Command:
-      return "command";
-    case TContextMenuVerbKind::Submenu:
-      return "submenu";
-    case TContextMenuVerbKind::Handler:
-      return "handler";
-  }
-  return "";
-}
-
 nlohmann::ordered_json OptionalText(const std::optional<WideString>& Text) {
   return Text ? nlohmann::ordered_json(Utf8(*Text)) : nlohmann::ordered_json(nullptr);
 }
@@ -41,7 +29,7 @@ nlohmann::ordered_json VerbJson(const TVerb& Verb) {
       {"name", Utf8(Verb.Name())},
       {"caption", Utf8(Verb.WideCaption())},
       {"shownCaption", Utf8(Verb.ShownCaption())},
-      {"kind", KindName(Verb.Kind())},
+      {"kind", NameOf(kKindNames, Verb.Kind())},
       {"command", Utf8(Verb.WideCommand())},
       {"icon", Utf8(Verb.Icon())},
       {"iconFound", Verb.IconFound()},
@@ -91,7 +79,7 @@ template <class TVerb>
 void AppendVerbLines(std::string& Out, const std::string& Indent, const TVerb& Verb) {
   Append(Out, Indent, "caption  ", Printable(Verb.WideCaption()), "\n");
   Append(Out, Indent, "shown as ", Printable(Verb.ShownCaption()), "\n");
-  Append(Out, Indent, "kind     ", KindName(Verb.Kind()), "\n");
+  Append(Out, Indent, "kind     ", NameOf(kKindNames, Verb.Kind()), "\n");
   Append(Out, Indent, "command  ", Printable(Verb.WideCommand()), "\n");
   Append(Out, Indent, "icon     ", Printable(Verb.Icon()), Verb.IconFound() ? "" : " (not found)",
          "\n");
@@ -99,30 +87,6 @@ void AppendVerbLines(std::string& Out, const std::string& Indent, const TVerb& V
   if (Verb.MultiSelectModel()) {
     Append(Out, Indent, "selection ", Printable(*Verb.MultiSelectModel()), "\n");
   }
-}
-
-const char* ReasonName(TExplorerKeyReason Reason) {
-  switch (Reason) {
-    case TExplorerKeyReason::UserChoice:
-      return "userChoice";
-    case TExplorerKeyReason::ProgId:
-      return "progId";
-    case TExplorerKeyReason::Extension:
-      return "extension";
-  }
-  return "";
-}
-
-std::string ReasonText(const TExplorerKey& Key) {
-  switch (Key.Reason) {
-    case TExplorerKeyReason::UserChoice:
-      return "the program the user chose for the extension (UserChoice), registered";
-    case TExplorerKeyReason::ProgId:
-      return "the ProgID the extension key names, registered";
-    case TExplorerKeyReason::Extension:
-      return "no registered ProgID: the extension key itself";
-  }
-  return "";
 }
 
 // What was found on the way, for text output.
@@ -276,7 +240,7 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
   if (AJson) {
     nlohmann::ordered_json Json{{"ext", ExtJson},
                                 {"explorerKey", Utf8(Explorer.Key)},
-                                {"reason", ReasonName(Explorer.Reason)},
+                                {"reason", NameOf(kReasonNames, Explorer.Reason)},
                                 {"userChoice", Utf8(Explorer.UserChoice)},
                                 {"progId", Utf8(Explorer.ProgId)},
                                 {"places", std::move(Places)}};
@@ -286,8 +250,9 @@ std::string DescribeWhere(const std::string& AExt, std::optional<TContextMenuSco
   Append(Out, "Explorer reads the verbs of ", Printable(ExtKeyText(AExt)), " from ",
          PrintableKey(HKEY_CLASSES_ROOT, Explorer.Key + ContextRegPathShell), "\n");
   Append(Out, "  because: ",
-         Menu.ShellObject() == TContextMenuShellObject::None ? ReasonText(Explorer)
-                                                               : std::string("a place's own key"),
+         Menu.ShellObject() == TContextMenuShellObject::None
+             ? HelpOf(kReasonNames, Explorer.Reason)
+             : "a place's own key",
          "\n");
   Append(Out, "  user choice: ", FoundText(Explorer.UserChoice), "\n");
   Append(Out, "  ProgID of the extension key: ", FoundText(Explorer.ProgId), "\n");

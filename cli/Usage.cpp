@@ -23,7 +23,8 @@ bool EndsWith(std::string_view Text, std::string_view Suffix) {
   return Text.size() >= Suffix.size() && Text.substr(Text.size() - Suffix.size()) == Suffix;
 }
 
-// "a, b or c".
+}  // namespace
+
 std::string Alternatives(const std::vector<std::string>& Names) {
   std::string Out;
   for (std::size_t I = 0; I < Names.size(); ++I) {
@@ -32,8 +33,6 @@ std::string Alternatives(const std::vector<std::string>& Names) {
   }
   return Out;
 }
-
-}  // namespace
 
 CLI::Validator OneOf(const std::string& Name, std::vector<std::string> Names) {
   const std::string Choices = Alternatives(Names);
@@ -50,9 +49,8 @@ CLI::Validator ExtensionArgument() {
       [](std::string& Value) -> std::string {
         if (IsPlaceArgument(Value)) {
           if (PlaceOf(Value)) return {};
-          std::vector<std::string> Names;
-          for (const TPlaceName& Place : kPlaceNames) Names.emplace_back(Place.Name);
-          return "unknown place " + Quoted(Value) + " (" + Alternatives(Names) + ")";
+          return "unknown place " + Quoted(Value) + " (" + Alternatives(NamesOf(kPlaceNames)) +
+                 ")";
         }
         if (!Value.empty() && Value != ".") return {};
         return "empty extension " + Quoted(Value) + " (all files are *)";

@@ -5,87 +5,24 @@
 
 #include "cli/Console.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
-const char* RootName(std::uint32_t Root) {
-  switch (Root) {
-    case HKEY_CLASSES_ROOT:
-      return "HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER:
-      return "HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE:
-      return "HKEY_LOCAL_MACHINE";
-    default:
-      return "HKEY_USERS";
-  }
-}
-
 std::string PrintableKey(std::uint32_t Root, std::u16string_view Path) {
-  std::string Out = RootName(Root);
+  std::string Out = Utf8(RootKeyName(Root));
   Append(Out, "\\", Printable(Path));
   return Out;
 }
 
 std::string JsonKey(std::uint32_t Root, std::u16string_view Path) {
-  return std::string(RootName(Root)) + "\\" + Utf8(Path);
-}
-
-const char* ScopeName(TContextMenuScope Scope) {
-  switch (Scope) {
-    case TContextMenuScope::Classes:
-      return "classes";
-    case TContextMenuScope::User:
-      return "user";
-    case TContextMenuScope::Machine:
-      return "machine";
-  }
-  return "";
-}
-
-const char* TargetName(TContextMenuTarget Target) {
-  switch (Target) {
-    case TContextMenuTarget::Extension:
-      return "extension";
-    case TContextMenuTarget::Explorer:
-      return "explorer";
-    case TContextMenuTarget::System:
-      return "system";
-  }
-  return "";
-}
-
-const char* PositionName(TContextMenuPosition Position) {
-  switch (Position) {
-    case TContextMenuPosition::None:
-      return "none";
-    case TContextMenuPosition::Top:
-      return "top";
-    case TContextMenuPosition::Bottom:
-      return "bottom";
-  }
-  return "";
-}
-
-const char* OriginName(TContextMenuOrigin Origin) {
-  switch (Origin) {
-    case TContextMenuOrigin::None:
-      return "none";
-    case TContextMenuOrigin::User:
-      return "user";
-    case TContextMenuOrigin::Machine:
-      return "machine";
-    case TContextMenuOrigin::Both:
-      return "both";
-  }
-  return "";
+  std::string Out = Utf8(RootKeyName(Root));
+  Append(Out, "\\", Utf8(Path));
+  return Out;
 }
 
 std::optional<TContextMenuShellObject> PlaceOf(std::string_view AExt) {
-  for (const TPlaceName& Place : kPlaceNames) {
-    if (AExt == Place.Name) return Place.ShellObject;
-  }
-  return std::nullopt;
+  return ValueOf(kPlaceNames, AExt);
 }
 
 WideString ExtKeyText(const std::string& AExt) {
@@ -108,7 +45,9 @@ TMenu::TMenu(const std::string& AExt, const TPlace& APlace) {
   Menu.SetDryRun(APlace.DryRun);
 }
 
-TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+TContextMenuItem* LoadOnlyVerb(TContextMenu& Menu, std::u16string_view Name) {
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  Menu.LoadFromRegistry();
   TContextMenuItem* Found = nullptr;
   for (int I = Menu.Items().Count() - 1; I >= 0; --I) {
     TContextMenuItem* Item = Menu.Items()[I];
@@ -136,8 +75,7 @@ namespace {
 // A value's data for a line of text: a text as it is (its first NUL ends it), a number in hex,
 // anything else by its size.
 std::string ValueText(const TRegValue& Value) {
-  constexpr std::uint32_t kString = 1, kExpandString = 2, kNumber = 4;
-  if (Value.Type == kString || Value.Type == kExpandString) {
+  if (Value.Type == kRegSz || Value.Type == kRegExpandSz) {
     std::u16string Text;
     for (std::size_t I = 0; I + 1 < Value.Data.size(); I += 2) {
       const auto C = static_cast<char16_t>(Value.Data[I] | Value.Data[I + 1] << 8);
@@ -148,7 +86,7 @@ std::string ValueText(const TRegValue& Value) {
     Append(Out, Printable(Text), "\"");
     return Out;
   }
-  if (Value.Type == kNumber && Value.Data.size() == 4) {
+  if (Value.Type == kRegDword && Value.Data.size() == 4) {
     static constexpr char Hex[] = "0123456789abcdef";
     std::string Out = "dword:";
     for (int I = 3; I >= 0; --I) {

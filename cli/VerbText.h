@@ -7,11 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "cli/Names.h"
 #include "cli/Verbs.h"
 
 namespace shellverbs {
-
-inline constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 // Appends the parts in order. Building text by appending, not by operator+ on temporaries,
 // which the 32-bit cross compiler misreads as overlapping copies.
@@ -23,29 +22,10 @@ void Append(std::string& Out, const TParts&... Parts) {
 inline WideString Wide(const std::string& Utf8) { return Utf8ToWide(Utf8); }
 inline std::string Utf8(std::u16string_view Text) { return WideToUtf8(Text); }
 
-[[nodiscard]] const char* RootName(std::uint32_t Root);
 // A key path with its root for text output.
 [[nodiscard]] std::string PrintableKey(std::uint32_t Root, std::u16string_view Path);
 // The same path in JSON: the text itself.
 [[nodiscard]] std::string JsonKey(std::uint32_t Root, std::u16string_view Path);
-[[nodiscard]] const char* ScopeName(TContextMenuScope Scope);
-[[nodiscard]] const char* TargetName(TContextMenuTarget Target);
-[[nodiscard]] const char* PositionName(TContextMenuPosition Position);
-[[nodiscard]] const char* OriginName(TContextMenuOrigin Origin);
-
-// The shell's places the tool takes in place of EXT, written with a leading colon.
-struct TPlaceName {
-  const char* Name;  // ":background"
-  TContextMenuShellObject ShellObject;
-};
-inline constexpr TPlaceName kPlaceNames[] = {
-    {":directory", TContextMenuShellObject::Directory},
-    {":background", TContextMenuShellObject::DirectoryBackground},
-    {":drive", TContextMenuShellObject::Drive},
-    {":folder", TContextMenuShellObject::Folder},
-    {":allobjects", TContextMenuShellObject::AllFilesystemObjects},
-    {":desktop", TContextMenuShellObject::DesktopBackground},
-};
 // EXT names a place: it starts with a colon, which no extension does.
 [[nodiscard]] inline bool IsPlaceArgument(std::string_view AExt) {
   return !AExt.empty() && AExt.front() == ':';
@@ -61,10 +41,11 @@ struct TMenu {
   TMenu(const std::string& AExt, const TPlace& APlace);
 };
 
-// The loaded verb of that name, letter case aside, as the only entry left: the save writes
-// every entry it holds, also the missing values of verbs the command was not about. Nothing
-// when the name is not there (and no entry is left then).
-TContextMenuItem* KeepOnlyVerb(TContextMenu& Menu, std::u16string_view Name);
+// Loads every verb, so that a submenu or a COM verb is found as what it is, and keeps the one of
+// that name, letter case aside, as the only entry left: the save writes every entry it holds,
+// also the missing values of verbs the command was not about. Nothing when the name is not
+// there (and no entry is left then).
+TContextMenuItem* LoadOnlyVerb(TContextMenu& Menu, std::u16string_view Name);
 
 // The verbs key of a place as a key below the classes root, to compare with Explorer's.
 [[nodiscard]] WideString BelowClasses(const TContextMenuPlace& Place);

@@ -10,6 +10,7 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace shellverbs {
 
@@ -31,18 +32,15 @@ struct TFilePlace {
 TFilePlace PlaceOfKeys(const std::vector<TRegFileKey>& Keys) {
   for (const TRegFileKey& Key : Keys) {
     auto [Root, Path] = SplitFirst(Key.Path);
-    std::optional<TContextMenuScope> Scope;
-    if (WideSameName(Root, u"HKEY_CLASSES_ROOT")) Scope = TContextMenuScope::Classes;
-    if (WideSameName(Root, u"HKEY_CURRENT_USER")) Scope = TContextMenuScope::User;
-    if (WideSameName(Root, u"HKEY_LOCAL_MACHINE")) Scope = TContextMenuScope::Machine;
+    const std::optional<TRootKey> RootKey = RootKeyOfName(Root);
+    const std::optional<TContextMenuScope> Scope =
+        RootKey ? ContextMenuScopeOfRoot(*RootKey) : std::nullopt;
     if (!Scope) continue;
-    if (*Scope != TContextMenuScope::Classes) {
-      const std::u16string_view Prefix(kClassesPrefix);
-      if (Path.size() < Prefix.size() || !WideSameName(Path.substr(0, Prefix.size()), Prefix)) {
-        continue;
-      }
-      Path.remove_prefix(Prefix.size());
+    const std::u16string_view Prefix = ContextMenuScopeRoot(*Scope).ClassesPrefix;
+    if (Path.size() < Prefix.size() || !WideSameName(Path.substr(0, Prefix.size()), Prefix)) {
+      continue;
     }
+    Path.remove_prefix(Prefix.size());
     return {Scope, WideSameName(SplitFirst(Path).first, u"SystemFileAssociations")};
   }
   return {};
@@ -66,12 +64,9 @@ TChanges SetVerb(const std::string& AExt, const TPlace& APlace, const std::strin
                  const TVerbChange& AChange) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
-  // Every verb, so that a submenu or a COM verb is found as what it is; the save then writes
-  // only what is set here.
-  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
-  Menu.LoadFromRegistry();
+  // The save then writes only what is set here.
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
+  TContextMenuItem* Item = LoadOnlyVerb(Menu, Name);
   // Every check runs before the save: a refused one writes nothing.
   if (Item && AChange.Command && Item->Kind() != TContextMenuVerbKind::Command) {
     // A command line beside its sub-verbs or its COM object would change what the verb is.
@@ -100,10 +95,8 @@ TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
                          const std::string& AName, bool ADisabled) {
   TMenu M(AExt, APlace);
   TContextMenu& Menu = M.Menu;
-  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
-  Menu.LoadFromRegistry();
   const WideString Name = Wide(AName);
-  TContextMenuItem* Item = KeepOnlyVerb(Menu, Name);
+  TContextMenuItem* Item = LoadOnlyVerb(Menu, Name);
   if (!Item) throw NoVerb(Menu, Name);
   Item->SetDisabled(ADisabled);
   Menu.SaveToRegistry();

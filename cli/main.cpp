@@ -11,6 +11,7 @@
 
 #include "cli/Console.h"
 #include "cli/Doctor.h"
+#include "cli/Names.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
 #ifndef _WIN32
@@ -124,41 +125,29 @@ struct TCommon {
   std::string Target;
 };
 
-TContextMenuScope ScopeOf(const std::string& Name) {
-  if (Name == "user") return TContextMenuScope::User;
-  if (Name == "machine") return TContextMenuScope::Machine;
-  return TContextMenuScope::Classes;
-}
-
-TContextMenuTarget TargetOf(const std::string& Name) {
-  if (Name == "extension") return TContextMenuTarget::Extension;
-  if (Name == "system") return TContextMenuTarget::System;
-  return TContextMenuTarget::Explorer;
-}
-
-TContextMenuPosition PositionOf(const std::string& Name) {
-  if (Name == "top") return TContextMenuPosition::Top;
-  if (Name == "bottom") return TContextMenuPosition::Bottom;
-  return TContextMenuPosition::None;
-}
-
 CLI::Option* AddScope(CLI::App& Command, TCommon& Common, const char* Default) {
   return Command
       .add_option("--scope", Common.Scope,
-                  std::string("the registry: classes (the merged classes root), user or "
-                              "machine; default ") +
-                      Default)
-      ->check(OneOf("--scope", {"classes", "user", "machine"}));
+                  "the registry: " + HelpNames(kScopeNames) + "; default " + Default)
+      ->check(OneOf("--scope", NamesOf(kScopeNames)));
 }
 
 CLI::Option* AddTarget(CLI::App& Command, TCommon& Common, const char* Default) {
   return Command
       .add_option("--target", Common.Target,
-                  std::string("whose shell key: extension (the extension key), explorer (the "
-                              "key Explorer reads) or system (SystemFileAssociations); "
-                              "default ") +
-                      Default)
-      ->check(OneOf("--target", {"extension", "explorer", "system"}));
+                  "whose shell key: " + HelpNames(kTargetNames) + "; default " + Default)
+      ->check(OneOf("--target", NamesOf(kTargetNames)));
+}
+
+// The places for the help text: each with its key and what it says of it.
+std::string PlacesHelp() {
+  std::vector<std::string> Places;
+  for (const auto& Place : kPlaceNames) {
+    std::string Text = std::string(Place.Name) + " (" + WideToUtf8(ShellObjectKey(Place.Value));
+    if (Place.Help) Text.append(", ").append(Place.Help);
+    Places.push_back(Text + ")");
+  }
+  return Alternatives(Places);
 }
 
 // A message on standard error, printable: the names in it come from the registry or the command
@@ -178,10 +167,7 @@ int RunCommand(int Argc, const char* const* Argv) {
                                         WideToUtf8(FloatToStr(ContextMenuComponent_Version)));
   const std::string Footer(
       "EXT is an extension such as pas (a leading dot is accepted), * for all files, or one of "
-      "the shell's places, written with a leading colon: :directory (Directory, a folder), "
-      ":background (Directory\\Background, a folder window's background), :drive (Drive), "
-      ":folder (Folder, every folder, virtual ones too), :allobjects (AllFilesystemObjects) or "
-      ":desktop (DesktopBackground).\n"
+      "the shell's places, written with a leading colon: " + PlacesHelp() + ".\n"
       "The commands that write print one line for each value they set or delete and each key "
       "they delete (-q: none); --dry-run prints them as \"would ...\" and writes nothing.\n"
       "Exit codes: 0 done, 1 the registry or a check refused, or output could not be written "
@@ -227,8 +213,8 @@ int RunCommand(int Argc, const char* const* Argv) {
   CLI::Option* NoExtendedOption = Set->add_flag("--no-extended", NoExtended, "shown without Shift too");
   ExtendedOption->excludes(NoExtendedOption);
   CLI::Option* PositionOption =
-      Set->add_option("--position", Position, "its place in the menu: top, bottom or none")
-          ->check(OneOf("--position", {"top", "bottom", "none"}));
+      Set->add_option("--position", Position, "its place in the menu: " + HelpNames(kPositionNames))
+          ->check(OneOf("--position", NamesOf(kPositionNames)));
   AddScope(*Set, Common, "user");
   AddTarget(*Set, Common, "explorer");
 
@@ -356,9 +342,9 @@ int RunCommand(int Argc, const char* const* Argv) {
     // A writing command works for the current user on the key Explorer reads unless told.
     const bool Writes = !List->parsed() && !Where->parsed() && !(Doctor->parsed() && !Fix);
     const std::optional<TContextMenuScope> GivenScope =
-        Common.Scope.empty() ? std::nullopt : std::optional(ScopeOf(Common.Scope));
+        Common.Scope.empty() ? std::nullopt : ValueOf(kScopeNames, Common.Scope);
     const std::optional<TContextMenuTarget> GivenTarget =
-        Common.Target.empty() ? std::nullopt : std::optional(TargetOf(Common.Target));
+        Common.Target.empty() ? std::nullopt : ValueOf(kTargetNames, Common.Target);
     const TPlace Place{
         GivenScope.value_or(Writes ? kWriteScope : TContextMenuScope::Classes),
         GivenTarget.value_or(kWriteTarget), BackupFolder, DryRun};
@@ -396,7 +382,7 @@ int RunCommand(int Argc, const char* const* Argv) {
         if (IconOption->count() > 0) Change.Icon = Icon;
         if (Extended) Change.Extended = true;
         if (NoExtended) Change.Extended = false;
-        if (PositionOption->count() > 0) Change.Position = PositionOf(Position);
+        if (PositionOption->count() > 0) Change.Position = ValueOf(kPositionNames, Position);
         Changes = SetVerb(Ext, Place, Verb, Change);
       } else if (Remove->parsed()) {
         Changes = RemoveVerb(Ext, Place, Verb);

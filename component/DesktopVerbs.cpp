@@ -20,7 +20,7 @@ std::optional<TText> ReadText(TRegistry& Reg, const WideString& Name) {
   if (!Reg.ReadRawData(Name, Type, Data)) return std::nullopt;
   auto Text = RegDataText(Type, Data);
   if (!Text) return std::nullopt;
-  return TText{*Text, Type == static_cast<std::uint32_t>(TRegDataType::ExpandString)};
+  return TText{*Text, Type == kRegExpandSz};
 }
 
 bool Has(const TStringList& Names, std::u16string_view Name) {
@@ -61,18 +61,14 @@ void ReadShell(TRegistry& Reg, const WideString& Owner, std::unordered_set<WideS
         Verb.IconExpands = Icon->Expands;
       }
     }
-    Verb.Extended = Has(Values, u"Extended");
-    Verb.Disabled = Has(Values, u"LegacyDisable");
+    Verb.Extended = Has(Values, ContextRegValueExtended);
+    Verb.Disabled = Has(Values, ContextRegValueLegacyDisable);
     Verb.ProgrammaticOnly = Has(Values, u"ProgrammaticAccessOnly");
     Verb.Com = Has(Values, u"ExplorerCommandHandler");
     Verb.Submenu = Has(Values, u"SubCommands") || Has(Values, u"ExtendedSubCommandsKey");
-    if (Has(Values, u"Position")) {
-      const auto Position = ReadText(Reg, u"Position");
-      if (Position && WideSameName(Position->Text, u"Top")) {
-        Verb.Position = TContextMenuPosition::Top;
-      } else if (Position && WideSameName(Position->Text, u"Bottom")) {
-        Verb.Position = TContextMenuPosition::Bottom;
-      }
+    if (Has(Values, ContextRegValuePosition)) {
+      const auto Position = ReadText(Reg, ContextRegValuePosition);
+      if (Position) Verb.Position = ContextMenuPositionOf(Position->Text);
     }
     Reg.CloseKey();
     Verb.Submenu = Verb.Submenu || Reg.KeyExists(Verb.Key + u"\\ExtendedSubCommandsKey");

@@ -7,14 +7,12 @@
 #include "component/DesktopProjection.h"
 #endif
 
+#include "platform/registry/RegistryNames.h"
 #include "platform/shell/Shell.h"
 
 namespace {
 
 thread_local TRegChanges* GCurrent = nullptr;
-
-// Where the merged view's two parts keep the classes.
-constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 bool ValueIn(TRootKey ARoot, const WideString& AKey, const WideString& AName) {
   TRegistry Reg(KEY_READ);
@@ -33,27 +31,17 @@ WideString ValueTitle(const WideString& AName) {
 }
 
 [[noreturn]] void RaiseRemains(const WideString& AWhat, const WideString& AKey, bool ABefore) {
-  throw EMachineCopyRemains(
-      AWhat + u" of \"" + RegRootName(HKEY_CLASSES_ROOT) + u"\\" + AKey + u"\"" +
-      (ABefore ? u" would still show after its delete" : u" still shows after its delete") +
-      u": the machine's copy (\"HKEY_LOCAL_MACHINE\\Software\\Classes\\" + AKey +
-      u"\") remains; the machine scope can remove it");
+  WideString Message = AWhat;
+  Message.append(u" of \"").append(RootKeyName(HKEY_CLASSES_ROOT)).append(u"\\").append(AKey);
+  Message.append(ABefore ? u"\" would still show after its delete"
+                         : u"\" still shows after its delete");
+  Message.append(u": the machine's copy (\"").append(RootKeyName(HKEY_LOCAL_MACHINE));
+  Message.append(u"\\").append(kClassesPrefix).append(AKey);
+  Message.append(u"\") remains; the machine scope can remove it");
+  throw EMachineCopyRemains(Message);
 }
 
 }  // namespace
-
-WideString RegRootName(TRootKey ARoot) {
-  switch (ARoot) {
-    case HKEY_CLASSES_ROOT:
-      return u"HKEY_CLASSES_ROOT";
-    case HKEY_CURRENT_USER:
-      return u"HKEY_CURRENT_USER";
-    case HKEY_LOCAL_MACHINE:
-      return u"HKEY_LOCAL_MACHINE";
-    default:
-      return u"HKEY_USERS";
-  }
-}
 
 TRegChanges::TRegChanges(bool ADryRun, std::vector<TRegChange>& ARecord) noexcept
     : FDryRun(ADryRun), FRecord(&ARecord), FOuter(GCurrent), FRegistered(true) {
@@ -83,7 +71,7 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
                       std::optional<TRegValue> ANew) {
   TRegChange Change;
   Change.Kind = AKind;
-  Change.Key = RegRootName(AWriter.RootKey()) + u"\\" + AKey;
+  Change.Key = WideString(RootKeyName(AWriter.RootKey())) + u"\\" + AKey;
   Change.ValueName = AName;
   Change.Old = std::move(AOld);
   Change.New = std::move(ANew);
@@ -122,8 +110,8 @@ bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey, std::siz
   if (FDryRun) return false;
   AWriter.CloseKey();
   if (!AWriter.DeleteKey(AKey)) {
-    throw ERegistryException(u"Cannot delete the key \"" + RegRootName(AWriter.RootKey()) + u"\\" +
-                             AKey + u"\"");
+    throw ERegistryException(u"Cannot delete the key \"" +
+                             WideString(RootKeyName(AWriter.RootKey())) + u"\\" + AKey + u"\"");
   }
   ++AWrites;
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && KeyIn(HKEY_CLASSES_ROOT, AKey)) {

@@ -13,9 +13,6 @@
 #include "platform/registry/Registry.h"
 #include "platform/text/Text.h"
 
-// The hive's name as a .reg file writes it: "HKEY_CLASSES_ROOT".
-[[nodiscard]] WideString RegRootName(TRootKey ARoot);
-
 // The changes of one component operation (a save, a remove, an import) on this thread, from
 // construction to destruction; operations nest, and an inner one records on its own. Outside any
 // operation the component's writes are made and recorded nowhere.

@@ -3,15 +3,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
+
 namespace {
 
 constexpr char16_t kHeader5[] = u"Windows Registry Editor Version 5.00";
 constexpr char16_t kHeader4[] = u"REGEDIT4";
-constexpr std::uint32_t kRegSz = 1;
-constexpr std::uint32_t kRegExpandSz = 2;
-constexpr std::uint32_t kRegBinary = 3;
-constexpr std::uint32_t kRegDword = 4;
-constexpr std::uint32_t kRegMultiSz = 7;
 // The registry's own limits, checked here so that no write of an import fails on them half
 // way.
 constexpr std::size_t kMaxKeyName = 255;
@@ -23,9 +21,6 @@ constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kHexWrapColumn = 76;
 
 constexpr char16_t kHexDigits[] = u"0123456789abcdef";
-
-const char16_t* const kRootNames[] = {u"HKEY_CLASSES_ROOT", u"HKEY_CURRENT_USER",
-                                      u"HKEY_LOCAL_MACHINE", u"HKEY_USERS", u"HKEY_CURRENT_CONFIG"};
 
 // --- Writing ---------------------------------------------------------------------------------
 
@@ -196,16 +191,6 @@ std::u16string_view TrimRight(std::u16string_view Text) {
   return Text;
 }
 
-// The root keys' names are ASCII; the editor takes them in any case.
-bool SameAsciiName(std::u16string_view A, std::u16string_view B) {
-  const auto Upper = [](char16_t C) { return C >= u'a' && C <= u'z' ? char16_t(C - 32) : C; };
-  if (A.size() != B.size()) return false;
-  for (std::size_t I = 0; I < A.size(); ++I) {
-    if (Upper(A[I]) != Upper(B[I])) return false;
-  }
-  return true;
-}
-
 int HexDigit(char16_t C) {
   if (C >= u'0' && C <= u'9') return C - u'0';
   if (C >= u'a' && C <= u'f') return C - u'a' + 10;
@@ -282,8 +267,7 @@ class TParser {
   void CheckKeyPath(std::u16string_view Path) const {
     const std::size_t RootEnd = Path.find(u'\\');
     const std::u16string_view Root = Path.substr(0, RootEnd);
-    bool Known = false;
-    for (const char16_t* Name : kRootNames) Known = Known || SameAsciiName(Root, Name);
+    const std::optional<TRootKey> Known = RootKeyOfName(Root);
     if (!Known) Refuse(LineNumber(), u"a key outside the registry's root keys");
     if (RootEnd == std::u16string_view::npos) Refuse(LineNumber(), u"a root key itself");
     std::size_t Start = RootEnd + 1;
@@ -298,8 +282,7 @@ class TParser {
       const std::u16string_view Name = Path.substr(Start, Length);
       if (++Depth == 1) First = Name;
       if (Depth == 2) {
-        Classes = SameAsciiName(First, u"Software") && SameAsciiName(Name, u"Classes") &&
-                  !SameAsciiName(Root, u"HKEY_CLASSES_ROOT");
+        Classes = IsClassesPath(First, Name) && *Known != HKEY_CLASSES_ROOT;
       }
       if (End == std::u16string_view::npos) break;
       Start = End + 1;

@@ -13,6 +13,7 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "component/uFileCtrlsVerbs.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 #include "platform/shell/Shell.h"
 
 #ifndef _WIN32
@@ -96,18 +97,8 @@ std::string KnownText(const std::vector<WideString>& Names) {
   return Bytes;
 }
 
-constexpr char16_t kExtendedValue[] = u"Extended";
-constexpr char16_t kDisabledValue[] = u"LegacyDisable";
-constexpr char16_t kPositionValue[] = u"Position";
-
 TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
-  if (Text && WideSameName(*Text, u"Top")) return TContextMenuPosition::Top;
-  if (Text && WideSameName(*Text, u"Bottom")) return TContextMenuPosition::Bottom;
-  return TContextMenuPosition::None;
-}
-
-const char16_t* PositionText(TContextMenuPosition Position) {
-  return Position == TContextMenuPosition::Top ? u"Top" : u"Bottom";
+  return Text ? ContextMenuPositionOf(*Text) : TContextMenuPosition::None;
 }
 
 // The save of one key: reads each value through the save's reader and writes through its
@@ -136,7 +127,7 @@ class TKeySave {
     std::vector<std::uint8_t> Data;
     if (!FExists || !FReader.ReadRawData(Name, Type, Data)) return Stored;
     Stored.Exists = true;
-    Stored.Expand = Type == static_cast<std::uint32_t>(TRegDataType::ExpandString);
+    Stored.Expand = Type == kRegExpandSz;
     Stored.Text = RegDataText(Type, Data);
     return Stored;
   }
@@ -168,11 +159,11 @@ class TKeySave {
 
   void Position(std::optional<TContextMenuPosition>& Known, TContextMenuPosition Entry) {
     if (Known ? *Known == Entry : Entry == TContextMenuPosition::None) return;
-    const TStoredValue Stored = Read(kPositionValue);
+    const TStoredValue Stored = Read(ContextRegValuePosition);
     if (Entry == TContextMenuPosition::None) {
-      if (Stored.Exists) Delete(kPositionValue);
+      if (Stored.Exists) Delete(ContextRegValuePosition);
     } else if (!Stored.Text || PositionOf(Stored.Text) != Entry) {
-      Write(kPositionValue, PositionText(Entry), Stored.Expand);
+      Write(ContextRegValuePosition, ContextMenuPositionText(Entry), Stored.Expand);
     }
     Known = Entry;
   }
@@ -188,8 +179,7 @@ class TKeySave {
   // run writes nothing and counts nothing.
   void Write(const WideString& Name, const WideString& Value, bool Expand) {
     TRegValue New;
-    New.Type =
-        static_cast<std::uint32_t>(Expand ? TRegDataType::ExpandString : TRegDataType::String);
+    New.Type = Expand ? kRegExpandSz : kRegSz;
     for (const char16_t C : Value) {
       New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
       New.Data.push_back(static_cast<std::uint8_t>(C >> 8));
@@ -233,9 +223,6 @@ std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Ke
   return Result;
 }
 
-// The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
-
 }  // namespace
 
 struct TContextMenu::TKnownValues {
@@ -266,6 +253,16 @@ struct TContextMenu::TKnownValues {
     Place = Name;
   }
 };
+
+TContextMenuPosition ContextMenuPositionOf(std::u16string_view AText) {
+  if (WideSameName(AText, u"Top")) return TContextMenuPosition::Top;
+  if (WideSameName(AText, u"Bottom")) return TContextMenuPosition::Bottom;
+  return TContextMenuPosition::None;
+}
+
+const char16_t* ContextMenuPositionText(TContextMenuPosition APosition) {
+  return APosition == TContextMenuPosition::Top ? u"Top" : u"Bottom";
+}
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
   if (ExtStr == u"*") return ExtStr;
@@ -436,9 +433,11 @@ void TContextMenu::LoadFromRegistry() {
       const auto CaptionRead =
           Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
-      Options.Extended = Has(kExtendedValue);
-      Options.Disabled = Has(kDisabledValue);
-      if (Has(kPositionValue)) Options.Position = PositionOf(ReadTextIfAny(Reg, kPositionValue));
+      Options.Extended = Has(ContextRegValueExtended);
+      Options.Disabled = Has(ContextRegValueLegacyDisable);
+      if (Has(ContextRegValuePosition)) {
+        Options.Position = PositionOf(ReadTextIfAny(Reg, ContextRegValuePosition));
+      }
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
@@ -590,8 +589,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
                  ACaption.ToWide());
     }
     if (WriteIcon) Entry.Text(kIconValue, Known.Icon, KnownText(AIcon), Exactly(AIcon), AIcon);
-    if (SetExtended) Entry.Flag(kExtendedValue, Known.Extended, Extended);
-    if (SetDisabled) Entry.Flag(kDisabledValue, Known.Disabled, Disabled);
+    if (SetExtended) Entry.Flag(ContextRegValueExtended, Known.Extended, Extended);
+    if (SetDisabled) Entry.Flag(ContextRegValueLegacyDisable, Known.Disabled, Disabled);
     if (SetPosition) Entry.Position(Known.Position, Position);
   }
   if (WriteCommand || WideCommand) {

@@ -55,6 +55,10 @@ inline constexpr char16_t ContextMenuComponent_Author[] = u"Quorvane ContextMenu
 // Subkey paths below the extension key and the entry key, with their leading backslash.
 inline constexpr char16_t ContextRegPathShell[] = u"\\shell";
 inline constexpr char16_t ContextRegPathCommand[] = u"\\command";
+// The values of an entry key that hold its options.
+inline constexpr char16_t ContextRegValueExtended[] = u"Extended";
+inline constexpr char16_t ContextRegValueLegacyDisable[] = u"LegacyDisable";
+inline constexpr char16_t ContextRegValuePosition[] = u"Position";
 
 // The key under HKEY_CLASSES_ROOT of an extension: "*" stays "*", "pas" becomes ".pas".
 [[nodiscard]] WideString ExtStrToRegKey(const WideString& ExtStr);
@@ -75,6 +79,18 @@ enum class TContextMenuScope : std::uint8_t {
   Machine,  // HKEY_LOCAL_MACHINE\Software\Classes
 };
 
+// The root key of a scope, and the path of the classes below it, with its trailing backslash;
+// empty for the classes root.
+struct TContextMenuScopeRoot {
+  TContextMenuScope Scope;
+  std::uint32_t RootKey;
+  std::u16string_view ClassesPrefix;
+};
+[[nodiscard]] TContextMenuScopeRoot ContextMenuScopeRoot(TContextMenuScope AScope) noexcept;
+// The scope whose root key that is; nothing for another root.
+[[nodiscard]] std::optional<TContextMenuScope> ContextMenuScopeOfRoot(
+    std::uint32_t ARootKey) noexcept;
+
 // Whose shell key holds the verbs that load and save work on.
 enum class TContextMenuTarget : std::uint8_t {
   Extension,  // the extension key itself
@@ -89,6 +105,11 @@ enum class TContextMenuOrigin : std::uint8_t { None, User, Machine, Both };
 
 // The verb's place in the menu (its value "Position").
 enum class TContextMenuPosition : std::uint8_t { None, Top, Bottom };
+// The place a Position value's text gives, as Explorer reads it: "Top" or "Bottom" in any
+// letter case; None for any other text.
+[[nodiscard]] TContextMenuPosition ContextMenuPositionOf(std::u16string_view AText);
+// The text a save writes for Top or Bottom.
+[[nodiscard]] const char16_t* ContextMenuPositionText(TContextMenuPosition APosition);
 
 // One of the shell's own places, whose verbs live in a key of their own rather than in a file
 // type's.

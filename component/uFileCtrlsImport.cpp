@@ -14,6 +14,7 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/files/Files.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace {
 
@@ -282,7 +283,7 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
   FChanges.clear();
   const std::vector<TRegFileKey> Keys = ParseRegFile(ABytes);
   const TContextMenuPlace Where = Place();
-  const WideString RootName = RegRootName(Where.RootKey);
+  const WideString RootName = WideString(RootKeyName(Where.RootKey));
   const WideString ExtName = ExtStrToRegKey(FExt.ToWide());
 
   // Every key is checked before the first write: a file is applied whole or not at all.

@@ -6,15 +6,13 @@
 
 #include "component/uFileCtrls.h"
 #include "platform/registry/Registry.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace {
 
 // Where Explorer keeps the user's choice of program per extension, below HKEY_CURRENT_USER.
 constexpr char16_t kFileExtsKey[] =
     u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\FileExts\\";
-
-// The classes key of each part, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE.
-constexpr char16_t kClassesPrefix[] = u"Software\\Classes\\";
 
 // The text of a value of the key, or the empty text when the key or the value is missing or
 // the value is no text: names Explorer would not follow.
@@ -44,6 +42,30 @@ bool NamesOneKey(const WideString& AProgId) {
 
 }  // namespace
 
+namespace {
+
+constexpr TContextMenuScopeRoot kScopeRoots[] = {
+    {TContextMenuScope::Classes, HKEY_CLASSES_ROOT, u""},
+    {TContextMenuScope::User, HKEY_CURRENT_USER, kClassesPrefix},
+    {TContextMenuScope::Machine, HKEY_LOCAL_MACHINE, kClassesPrefix},
+};
+
+}  // namespace
+
+TContextMenuScopeRoot ContextMenuScopeRoot(TContextMenuScope AScope) noexcept {
+  for (const TContextMenuScopeRoot& Root : kScopeRoots) {
+    if (Root.Scope == AScope) return Root;
+  }
+  return kScopeRoots[0];
+}
+
+std::optional<TContextMenuScope> ContextMenuScopeOfRoot(std::uint32_t ARootKey) noexcept {
+  for (const TContextMenuScopeRoot& Root : kScopeRoots) {
+    if (Root.RootKey == ARootKey) return Root.Scope;
+  }
+  return std::nullopt;
+}
+
 WideString ShellObjectKey(TContextMenuShellObject AShellObject) {
   switch (AShellObject) {
     case TContextMenuShellObject::None:
@@ -66,26 +88,16 @@ WideString ShellObjectKey(TContextMenuShellObject AShellObject) {
 
 TContextMenuPlace TContextMenu::Place() {
   TContextMenuPlace Result;
-  WideString Prefix;
-  switch (FScope) {
-    case TContextMenuScope::Classes:
-      Result.RootKey = HKEY_CLASSES_ROOT;
-      break;
-    case TContextMenuScope::User: {
-      Result.RootKey = HKEY_CURRENT_USER;
-      Prefix = kClassesPrefix;
-      // A process without a loaded user profile has no registry of the user to write to.
-      TRegistry Reg(KEY_READ);
-      Reg.SetRootKey(HKEY_CURRENT_USER);
-      if (!Reg.OpenKeyReadOnly(u"")) {
-        throw EInvalidTarget(u"The current user's registry (HKEY_CURRENT_USER) cannot be opened");
-      }
-      break;
+  const TContextMenuScopeRoot Root = ContextMenuScopeRoot(FScope);
+  Result.RootKey = Root.RootKey;
+  const WideString Prefix(Root.ClassesPrefix);
+  if (FScope == TContextMenuScope::User) {
+    // A process without a loaded user profile has no registry of the user to write to.
+    TRegistry Reg(KEY_READ);
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    if (!Reg.OpenKeyReadOnly(u"")) {
+      throw EInvalidTarget(u"The current user's registry (HKEY_CURRENT_USER) cannot be opened");
     }
-    case TContextMenuScope::Machine:
-      Result.RootKey = HKEY_LOCAL_MACHINE;
-      Prefix = kClassesPrefix;
-      break;
   }
   Result.ShellObject = FShellObject;
   if (FShellObject != TContextMenuShellObject::None) {

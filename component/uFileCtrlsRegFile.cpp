@@ -7,6 +7,7 @@
 #include "component/RegExport.h"
 #include "component/uFileCtrls.h"
 #include "component/uFileCtrlsRegFile.h"
+#include "platform/registry/RegistryNames.h"
 
 WideString RegFileBackupStem(const TContextMenu& AMenu) {
   switch (AMenu.ShellObject()) {
@@ -48,7 +49,7 @@ namespace {
 
 TRegExportPlace ExportPlaceOf(TContextMenu& AMenu) {
   const TContextMenuPlace Where = AMenu.Place();
-  return {Where.RootKey, RegRootName(Where.RootKey), RegFileOwnKeys(Where)};
+  return {Where.RootKey, WideString(RootKeyName(Where.RootKey)), RegFileOwnKeys(Where)};
 }
 
 }  // namespace

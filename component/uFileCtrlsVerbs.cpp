@@ -33,7 +33,7 @@ class TValues {
     std::uint32_t Type = 0;
     std::vector<std::uint8_t> Data;
     if (!FReg.ReadRawData(Name, Type, Data)) return std::nullopt;
-    if (Type != static_cast<std::uint32_t>(TRegDataType::Integer) || Data.size() != 4) {
+    if (Type != kRegDword || Data.size() != 4) {
       return std::nullopt;
     }
     return static_cast<std::uint32_t>(Data[0] | Data[1] << 8 | Data[2] << 16 |

@@ -225,13 +225,13 @@ TRegDataType TRegistry::GetDataType(const WideString& Name) {
   std::vector<std::uint8_t> Data;
   if (!QueryData(Name, Type, Data)) return TRegDataType::None;
   switch (Type) {
-    case 1:
+    case kRegSz:
       return TRegDataType::String;
-    case 2:
+    case kRegExpandSz:
       return TRegDataType::ExpandString;
-    case 3:
+    case kRegBinary:
       return TRegDataType::Binary;
-    case 4:
+    case kRegDword:
       return TRegDataType::Integer;
     default:
       return TRegDataType::None;
@@ -240,8 +240,8 @@ TRegDataType TRegistry::GetDataType(const WideString& Name) {
 
 std::optional<WideString> RegDataText(std::uint32_t Type, const std::vector<std::uint8_t>& Data) {
   if (Data.empty()) return WideString();
-  if (Type != static_cast<std::uint32_t>(TRegDataType::String) &&
-      Type != static_cast<std::uint32_t>(TRegDataType::ExpandString)) {
+  if (Type != kRegSz &&
+      Type != kRegExpandSz) {
     return std::nullopt;
   }
   WideString Result(Data.size() / 2, u'\0');
@@ -280,7 +280,7 @@ std::int32_t TRegistry::ReadInteger(const WideString& Name) {
   std::uint32_t Type = 0;
   std::vector<std::uint8_t> Data;
   if (!QueryData(Name, Type, Data)) RaiseRegError(SRegGetDataFailed, Name);
-  if (Type != static_cast<std::uint32_t>(TRegDataType::Integer) || Data.size() != 4)
+  if (Type != kRegDword || Data.size() != 4)
     RaiseRegError(SInvalidRegType, Name);
   return static_cast<std::int32_t>(Data[0] | (Data[1] << 8) | (Data[2] << 16) |
                                    (std::uint32_t(Data[3]) << 24));
@@ -320,12 +320,12 @@ std::vector<std::uint8_t> StringData(const WideString& Value) {
 
 void TRegistry::WriteString(const WideString& Name, const WideString& Value) {
   const auto Data = StringData(Value);
-  PutData(Name, static_cast<std::uint32_t>(TRegDataType::String), Data.data(), Data.size());
+  PutData(Name, kRegSz, Data.data(), Data.size());
 }
 
 void TRegistry::WriteExpandString(const WideString& Name, const WideString& Value) {
   const auto Data = StringData(Value);
-  PutData(Name, static_cast<std::uint32_t>(TRegDataType::ExpandString), Data.data(), Data.size());
+  PutData(Name, kRegExpandSz, Data.data(), Data.size());
 }
 
 void TRegistry::WriteInteger(const WideString& Name, std::int32_t Value) {
@@ -333,11 +333,11 @@ void TRegistry::WriteInteger(const WideString& Name, std::int32_t Value) {
   const std::uint8_t Data[4] = {static_cast<std::uint8_t>(U), static_cast<std::uint8_t>(U >> 8),
                                 static_cast<std::uint8_t>(U >> 16),
                                 static_cast<std::uint8_t>(U >> 24)};
-  PutData(Name, static_cast<std::uint32_t>(TRegDataType::Integer), Data, sizeof Data);
+  PutData(Name, kRegDword, Data, sizeof Data);
 }
 
 void TRegistry::WriteBinaryData(const WideString& Name, const void* Buffer, std::size_t BufSize) {
-  PutData(Name, static_cast<std::uint32_t>(TRegDataType::Binary), Buffer, BufSize);
+  PutData(Name, kRegBinary, Buffer, BufSize);
 }
 
 void TRegistry::WriteRawData(const WideString& Name, std::uint32_t Type, const void* Buffer,

@@ -3,7 +3,7 @@
 // embedded registry store (one SQLite file, see RegistryStore.h for its location).
 //
 // Do not include this header together with <windows.h>: it defines the platform's names of
-// the root keys and access masks itself.
+// the root keys (RegistryNames.h) and access masks itself.
 
 #include <cstdint>
 #include <memory>
@@ -11,14 +11,8 @@
 #include <vector>
 
 #include "platform/registry/RegistryError.h"
+#include "platform/registry/RegistryNames.h"
 #include "platform/text/Text.h"
-
-// A root key (hive), with the values Windows gives them.
-using TRootKey = std::uint32_t;
-inline constexpr TRootKey HKEY_CLASSES_ROOT = 0x80000000u;
-inline constexpr TRootKey HKEY_CURRENT_USER = 0x80000001u;
-inline constexpr TRootKey HKEY_LOCAL_MACHINE = 0x80000002u;
-inline constexpr TRootKey HKEY_USERS = 0x80000003u;
 
 // Access rights, with the values Windows gives them.
 inline constexpr std::uint32_t KEY_QUERY_VALUE = 0x0001;
@@ -32,14 +26,30 @@ inline constexpr std::uint32_t KEY_READ = 0x00020019;
 inline constexpr std::uint32_t KEY_WRITE = 0x00020006;
 inline constexpr std::uint32_t KEY_ALL_ACCESS = 0x000F003F;
 
-// Value types, with the values Windows gives them.
+// Value types, with the values Windows gives them. The accessor reads and writes the first
+// four (GetDataType gives None for every other); the rest a value may hold, written by other
+// programs, pass through raw data and .reg files.
 enum class TRegDataType : std::uint32_t {
   None = 0,
   String = 1,        // REG_SZ
   ExpandString = 2,  // REG_EXPAND_SZ
   Binary = 3,        // REG_BINARY
   Integer = 4,       // REG_DWORD
+  MultiString = 7,   // REG_MULTI_SZ
+  QWord = 11,        // REG_QWORD
 };
+
+// The same as numbers, for raw data, the store's column and the .reg format's hex(n).
+[[nodiscard]] constexpr std::uint32_t RegTypeCode(TRegDataType AType) noexcept {
+  return static_cast<std::uint32_t>(AType);
+}
+inline constexpr std::uint32_t kRegNone = RegTypeCode(TRegDataType::None);
+inline constexpr std::uint32_t kRegSz = RegTypeCode(TRegDataType::String);
+inline constexpr std::uint32_t kRegExpandSz = RegTypeCode(TRegDataType::ExpandString);
+inline constexpr std::uint32_t kRegBinary = RegTypeCode(TRegDataType::Binary);
+inline constexpr std::uint32_t kRegDword = RegTypeCode(TRegDataType::Integer);
+inline constexpr std::uint32_t kRegMultiSz = RegTypeCode(TRegDataType::MultiString);
+inline constexpr std::uint32_t kRegQword = RegTypeCode(TRegDataType::QWord);
 
 using TStringList = std::vector<WideString>;
 

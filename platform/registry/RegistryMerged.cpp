@@ -9,9 +9,9 @@
 namespace quorvane::registry {
 namespace {
 
-constexpr std::uint32_t kClassesRoot = 0x80000000u;
-constexpr std::uint32_t kCurrentUser = 0x80000001u;
-constexpr std::uint32_t kLocalMachine = 0x80000002u;
+constexpr std::uint32_t kClassesRoot = HKEY_CLASSES_ROOT;
+constexpr std::uint32_t kCurrentUser = HKEY_CURRENT_USER;
+constexpr std::uint32_t kLocalMachine = HKEY_LOCAL_MACHINE;
 // What a look at whether a key exists asks for; the store checks rights per call, not on open.
 constexpr std::uint32_t kKeyRead = 0x00020019;
 
@@ -281,20 +281,6 @@ class MergedBackend final : public Backend {
 };
 
 }  // namespace
-
-bool IsClassesPath(std::u16string_view First, std::u16string_view Second) {
-  if (First.size() != 8 || Second.size() != 7) return false;
-  const auto Same = [](std::u16string_view Name, std::u16string_view Plain) {
-    // Plain is ASCII lower case; ASCII in Name folds to itself but for its capitals.
-    return Name.size() == Plain.size() &&
-           std::equal(Name.begin(), Name.end(), Plain.begin(), [](char16_t A, char16_t B) {
-             const char16_t F = A < 0x80 ? (A >= u'A' && A <= u'Z' ? char16_t(A + 0x20) : A)
-                                         : WideFoldChar(A);
-             return F == B;
-           });
-  };
-  return Same(First, u"software") && Same(Second, u"classes");
-}
 
 std::unique_ptr<Backend> CreateMergedBackend(std::unique_ptr<Backend> Inner) {
   return std::make_unique<MergedBackend>(std::move(Inner));

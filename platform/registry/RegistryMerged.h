@@ -23,18 +23,11 @@
 #include <string_view>
 
 #include "platform/registry/RegistryBackend.h"
+#include "platform/registry/RegistryNames.h"
 
 namespace quorvane::registry {
 
 // The view over Inner.
 [[nodiscard]] std::unique_ptr<Backend> CreateMergedBackend(std::unique_ptr<Backend> Inner);
-
-// The path of the classes in HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, without a trailing
-// backslash.
-inline constexpr char16_t kClassesPath[] = u"Software\\Classes";
-
-// Whether a path whose first two components are these lies in the classes, whose levels count
-// from the classes key as the merged view shows them.
-[[nodiscard]] bool IsClassesPath(std::u16string_view First, std::u16string_view Second);
 
 }  // namespace quorvane::registry

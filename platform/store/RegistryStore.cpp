@@ -15,6 +15,7 @@
 #include "platform/registry/RegistryMerged.h"
 #include "platform/store/RegistryStoreKnown.h"
 #include "platform/store/RegistryStoreMigration.h"
+#include "platform/store/RegistryStoreNames.h"
 #include "platform/store/RegistryStoreTransactions.h"
 
 namespace quorvane::registry {
@@ -135,44 +136,14 @@ constexpr char kSqlDeleteTreeKeys[] =
     " DELETE FROM registry_keys WHERE parent IN tree";
 constexpr char kSqlDeleteKey[] = "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 
-using Bytes = std::string;
-
-void AppendFolded(Bytes& Out, std::u16string_view Name) {
-  const std::size_t Start = Out.size();
-  Out.resize(Start + 2 * Name.size());
-  char* P = Out.data() + Start;
-  for (const char16_t C : Name) {
-    // ASCII, which most names are, folds to itself but for its capitals.
-    const char16_t F =
-        C < 0x80 ? (C >= u'A' && C <= u'Z' ? char16_t(C + 0x20) : C) : WideFoldChar(C);
-    *P++ = static_cast<char>(F >> 8);
-    *P++ = static_cast<char>(F & 0xFF);
-  }
-}
-
-// The converters fill a buffer the caller keeps, so that a call allocates nothing once warm.
-void Folded(std::u16string_view Name, Bytes& Out) {
-  Out.clear();
-  AppendFolded(Out, Name);
-}
-
-void LittleEndian(std::u16string_view Name, Bytes& Out) {
-  Out.resize(2 * Name.size());
-  char* P = Out.data();
-  for (const char16_t C : Name) {
-    *P++ = static_cast<char>(C & 0xFF);
-    *P++ = static_cast<char>(C >> 8);
-  }
-}
-
-WideString FromLittleEndian(std::string_view Data) {
-  const auto* P = reinterpret_cast<const unsigned char*>(Data.data());
-  WideString Out(Data.size() / 2, u'\0');
-  for (std::size_t I = 0; I < Out.size(); ++I) {
-    Out[I] = static_cast<char16_t>(P[2 * I] | (P[2 * I + 1] << 8));
-  }
-  return Out;
-}
+using store::Bytes;
+using store::Folded;
+using store::FoldedPath;
+using store::FromLittleEndian;
+using store::LastPart;
+using store::LittleEndian;
+using store::ParentEnd;
+using store::PartEnd;
 
 // The registry takes names and paths as NUL-terminated strings: they end at their first NUL.
 std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
@@ -197,42 +168,6 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
   const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
   if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
   return kSuccess;
-}
-
-// The folded path of Parts, and where the path of each leading run of parts ends in it.
-void FoldedPath(const std::vector<std::u16string_view>& Parts, std::vector<std::size_t>& Ends,
-                Bytes& Out) {
-  Out.clear();
-  Ends.clear();
-  for (const auto Part : Parts) {
-    if (!Out.empty()) Out.append("\0\\", 2);
-    AppendFolded(Out, Part);
-    Ends.push_back(Out.size());
-  }
-}
-
-// Where the part of a folded path that begins at Start ends: at the next separator, or at the
-// path's end.
-std::size_t PartEnd(const char* Path, std::size_t Size, std::size_t Start) {
-  for (std::size_t I = Start; I + 1 < Size; I += 2) {
-    if (Path[I] == '\0' && Path[I + 1] == '\\') return I;
-  }
-  return Size;
-}
-
-// Where the parent's part of a folded path ends: at its last separator, the one unit 0x005C
-// that no name may contain; 0 for a key right below its hive.
-std::size_t ParentEnd(const char* Path, std::size_t Size) {
-  for (std::size_t I = Size; I >= 2; I -= 2) {
-    if (Path[I - 2] == '\0' && Path[I - 1] == '\\') return I - 2;
-  }
-  return 0;
-}
-
-// The last part of a folded path: the key's own folded name.
-std::string_view LastPart(const Bytes& Path) {
-  const std::size_t End = ParentEnd(Path.data(), Path.size());
-  return std::string_view(Path).substr(End == 0 ? 0 : End + 2);
 }
 
 const Hive* FindHive(std::uint32_t Root) {

@@ -9,41 +9,25 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/registry/RegistryNames.h"
+#include "platform/store/RegistryStoreNames.h"
 #include "platform/text/Text.h"
 
 namespace quorvane::registry {
 namespace {
 
-constexpr std::int64_t kOldClassesRoot = 0x80000000LL;
-constexpr std::int64_t kLocalMachine = 0x80000002LL;
+constexpr std::int64_t kOldClassesRoot = HKEY_CLASSES_ROOT;
+constexpr std::int64_t kLocalMachine = HKEY_LOCAL_MACHINE;
 // The hive rows of kCreateSchema.
 constexpr std::int64_t kOldClassesHiveId = 1;
 constexpr std::int64_t kLocalMachineHiveId = 3;
 
-using Bytes = std::string;
+using store::Bytes;
+using store::Folded;
+using store::LittleEndian;
 
-// A name as the store keeps it: folded per UTF-16 unit as UTF-16BE, and as given as UTF-16LE.
-Bytes FoldedBlob(std::u16string_view Name) {
-  Bytes Out;
-  for (const char16_t C : Name) {
-    const char16_t F = WideFoldChar(C);
-    Out += static_cast<char>(F >> 8);
-    Out += static_cast<char>(F & 0xFF);
-  }
-  return Out;
-}
-
-Bytes NameBlob(std::u16string_view Name) {
-  Bytes Out;
-  for (const char16_t C : Name) {
-    Out += static_cast<char>(C & 0xFF);
-    Out += static_cast<char>(C >> 8);
-  }
-  return Out;
-}
-
-// The separator of a folded path: the folded backslash, which no name contains.
-const Bytes kSeparator("\0\\", 2);
+// The separator of a folded path.
+const Bytes kSeparator(store::kFoldedSeparator);
 
 // One statement, run step by step; any failure is kept in Rc and ends every later call.
 class Step {
@@ -106,7 +90,7 @@ std::int64_t EnsureKey(sqlite3* Db, std::int64_t Parent, const Bytes& Path,
               " VALUES (?1, ?2, ?3, ?4, ?5)",
               Rc);
   Insert.Bind(1, Parent).Bind(2, kLocalMachine).Bind(3, Path);
-  Insert.Bind(4, NameBlob(Name)).Bind(5, FoldedBlob(Name));
+  Insert.Bind(4, LittleEndian(Name)).Bind(5, Folded(Name));
   Insert.Next();
   return sqlite3_last_insert_rowid(Db);
 }
@@ -138,10 +122,11 @@ int Move(sqlite3* Db) {
     // Another process migrated the file while this one waited for the write lock.
     if (!Version.Next() || Version.Int(0) != kClassesHiveFormat) return Rc;
   }
-  const Bytes Software = FoldedBlob(u"Software");
-  const std::int64_t SoftwareId = EnsureKey(Db, kLocalMachineHiveId, Software, u"Software", Rc);
-  const Bytes Classes = Software + kSeparator + FoldedBlob(u"Classes");
-  const std::int64_t ClassesId = EnsureKey(Db, SoftwareId, Classes, u"Classes", Rc);
+  const Bytes Software = Folded(kSoftwareKeyName);
+  const std::int64_t SoftwareId =
+      EnsureKey(Db, kLocalMachineHiveId, Software, kSoftwareKeyName, Rc);
+  const Bytes Classes = Software + kSeparator + Folded(kClassesKeyName);
+  const std::int64_t ClassesId = EnsureKey(Db, SoftwareId, Classes, kClassesKeyName, Rc);
   // The values of the old hive's own key (the classes root's default value, say) are the
   // Classes key's now, as its subkeys are its subkeys.
   MoveValues(Db, kOldClassesHiveId, ClassesId, Rc);

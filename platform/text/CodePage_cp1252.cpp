@@ -31,8 +31,7 @@ std::string WideToNarrow(std::u16string_view Text) {
   for (std::size_t I = 0; I < Text.size(); ++I) {
     const char16_t C = Text[I];
     // A surrogate pair is one character the code page cannot hold: one default character.
-    if (C >= 0xD800 && C <= 0xDBFF && I + 1 < Text.size() && Text[I + 1] >= 0xDC00 &&
-        Text[I + 1] <= 0xDFFF) {
+    if (IsHighSurrogate(C) && I + 1 < Text.size() && IsLowSurrogate(Text[I + 1])) {
       ++I;
     }
     Out += ToByte(C);

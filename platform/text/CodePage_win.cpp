@@ -34,9 +34,6 @@ std::string DefaultChar() {
   return std::string(Bytes, Info.DefaultChar[1] == 0 ? 1 : 2);
 }
 
-bool IsHigh(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLow(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 }  // namespace
 
 std::string WideToNarrow(std::u16string_view Text) {
@@ -50,7 +47,7 @@ std::string WideToNarrow(std::u16string_view Text) {
   const std::string Default = DefaultChar();
   std::size_t Start = 0;
   for (std::size_t I = 0; I + 1 < Text.size(); ++I) {
-    if (IsHigh(Text[I]) && IsLow(Text[I + 1])) {
+    if (IsHighSurrogate(Text[I]) && IsLowSurrogate(Text[I + 1])) {
       AppendNarrow(Out, Text.substr(Start, I - Start), WC_NO_BEST_FIT_CHARS);
       Out += Default;
       ++I;

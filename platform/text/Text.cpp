@@ -4,9 +4,6 @@ namespace {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
-bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
-
 void AppendUtf8(std::string& Out, char32_t C) {
   if (C < 0x80) {
     Out += static_cast<char>(C);
@@ -135,7 +132,7 @@ char16_t WideLowerChar(char16_t C) noexcept {
   return MapCase(quorvane::text::kLowerRanges, C);
 }
 
-char16_t WideFoldChar(char16_t C) noexcept {
+char16_t WideFoldTableChar(char16_t C) noexcept {
   const char16_t Lower = WideLowerChar(C);
   return Lower != C && WideUpperChar(Lower) == C ? Lower : C;
 }

@@ -19,6 +19,14 @@ using WideString = std::u16string;
 [[nodiscard]] std::string WideToUtf8(std::u16string_view Text);
 [[nodiscard]] WideString Utf8ToWide(std::string_view Text);
 
+// The halves of a character beyond U+FFFF in UTF-16; a half without its other half is unpaired.
+[[nodiscard]] constexpr bool IsHighSurrogate(char16_t C) noexcept {
+  return C >= 0xD800 && C <= 0xDBFF;
+}
+[[nodiscard]] constexpr bool IsLowSurrogate(char16_t C) noexcept {
+  return C >= 0xDC00 && C <= 0xDFFF;
+}
+
 // Narrow text of any length.
 class AnsiString {
  public:
@@ -66,10 +74,16 @@ class ShortString {
 // case-insensitive comparisons of names use them.
 [[nodiscard]] char16_t WideUpperChar(char16_t C) noexcept;
 [[nodiscard]] char16_t WideLowerChar(char16_t C) noexcept;
+// WideFoldChar by the case tables, for any unit.
+[[nodiscard]] char16_t WideFoldTableChar(char16_t C) noexcept;
 // How the registry compares names: a unit becomes its simple lower case when that maps back
 // to it, so a sign whose lower case belongs to another capital (kelvin, ohm, title-case
 // digraphs) stays apart, and dotless i, long s and final sigma fold to nothing else.
-[[nodiscard]] char16_t WideFoldChar(char16_t C) noexcept;
+[[nodiscard]] inline char16_t WideFoldChar(char16_t C) noexcept {
+  // ASCII, which most names are, folds to itself but for its capitals.
+  if (C < 0x80) return C >= u'A' && C <= u'Z' ? static_cast<char16_t>(C + 0x20) : C;
+  return WideFoldTableChar(C);
+}
 // A name as the registry compares it: each unit folded with WideFoldChar.
 [[nodiscard]] WideString WideFoldCase(std::u16string_view Text);
 // Whether two names are the same to the registry.

@@ -82,10 +82,7 @@ TEST_F(ShellVerbsChangesTest, RemoveDeletesTheOneVerbWithItsSubkeys) {
   // Everything but the verb's key and what is below it is as it was.
   std::vector<std::string> Expected = Before;
   const std::string Print = U8(UserShell) + "\\print";
-  std::erase_if(Expected, [&](const std::string& Line) {
-    return Line.compare(0, Print.size(), Print) == 0 &&
-           (Line.size() == Print.size() || Line[Print.size()] == '\\' || Line[Print.size()] == '|');
-  });
+  std::erase_if(Expected, [&](const std::string& Line) { return SnapshotLineIn(Line, Print); });
   ASSERT_NE(Expected, Before);
   EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Expected);
 
@@ -183,8 +180,9 @@ TEST_F(ShellVerbsChangesTest, ASubmenuAndACOMVerbAreListedByKindAndKeptAsTheyAre
   }
   // Beyond the two options, nothing changed.
   std::vector<std::string> After = Snapshot(HKEY_CURRENT_USER, UserExt);
-  std::erase_if(
-      After, [](const std::string& Line) { return Line.find("|Extended|") != std::string::npos; });
+  std::erase_if(After, [](const std::string& Line) {
+    return Line.find(" | Extended | ") != std::string::npos;
+  });
   EXPECT_EQ(After, Before);
 #ifdef _WIN32
   const TRunResult Reg = RunProgram("reg.exe", {"query", "HKCU\\" + U8(Menu)});

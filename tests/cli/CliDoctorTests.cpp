@@ -111,7 +111,13 @@ class ShellVerbsDoctorTest : public ShellVerbsTest {
     fs::remove_all(Folder, Ignored);
   }
 
-  static std::string Quoted(const fs::path& Path) { return "\"" + PathText(Path) + "\""; }
+  // Appended, not "\"" + ...: the 32-bit cross compiler misreads the temporaries as overlapping.
+  static std::string Quoted(const fs::path& Path) {
+    std::string Out(1, '"');
+    Out += PathText(Path);
+    Out += '"';
+    return Out;
+  }
   static std::string Separator() { return PathText(fs::path("a") / "b").substr(1, 1); }
 
   void Plant(const WideString& Name, const std::string& Command, const std::string& Icon) {
@@ -213,10 +219,7 @@ TEST_F(ShellVerbsDoctorTest, FixRemovesExactlyTheStaleVerbAndItsBackupRestoresIt
   // All but the stale verb's key and what is below it is as it was.
   std::vector<std::string> Expected = Before;
   const std::string Gone = U8(UserShell) + "\\gone";
-  std::erase_if(Expected, [&](const std::string& Line) {
-    return Line.compare(0, Gone.size(), Gone) == 0 &&
-           (Line.size() == Gone.size() || Line[Gone.size()] == '\\' || Line[Gone.size()] == '|');
-  });
+  std::erase_if(Expected, [&](const std::string& Line) { return SnapshotLineIn(Line, Gone); });
   ASSERT_NE(Expected, Before);
   EXPECT_EQ(Snapshot(HKEY_CURRENT_USER, UserExt), Expected);
 

@@ -15,6 +15,7 @@
 #include "platform/classes/Forms.h"
 #include "platform/registry/Registry.h"
 #include "tests/cli/ToolRunner.h"
+#include "tests/support/RegistrySnapshot.h"
 #include "tests/support/TestRegistry.h"
 
 namespace quorvane::test {
@@ -66,36 +67,10 @@ inline bool HasKey(TRootKey Root, const WideString& Key) {
   return Reg.KeyExists(Key);
 }
 
-// Every key and value below Key, one line each (path, value name, type, data in hex), in the
-// registry's enumeration order; empty when the key is missing.
-inline void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
-  static constexpr char Hex[] = "0123456789abcdef";
-  Reg.CloseKey();
-  if (!Reg.OpenKeyReadOnly(Key)) return;
-  Lines.push_back(U8(Key));
-  TStringList Values, Keys;
-  Reg.GetValueNames(Values);
-  Reg.GetKeyNames(Keys);
-  for (const auto& Name : Values) {
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-    Reg.ReadRawData(Name, Type, Data);
-    std::string Line = U8(Key) + "|" + U8(Name) + "|" + std::to_string(Type) + "|";
-    for (const auto Byte : Data) {
-      Line += Hex[Byte >> 4];
-      Line += Hex[Byte & 0xF];
-    }
-    Lines.push_back(Line);
-  }
-  for (const auto& Name : Keys) SnapshotInto(Reg, Key + u"\\" + Name, Lines);
-}
-
+// Every key and value below Key (RegistrySnapshot's lines, a line for each key too); empty
+// when the key is missing.
 inline std::vector<std::string> Snapshot(TRootKey Root, const WideString& Key) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  std::vector<std::string> Lines;
-  SnapshotInto(Reg, Key, Lines);
-  return Lines;
+  return RegistrySnapshot(Key, Root, true);
 }
 
 // The text a window shows for the exception a call raises.

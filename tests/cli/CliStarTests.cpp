@@ -42,10 +42,10 @@ class ShellVerbsStarTest : public ShellVerbsTest {
     const WideString Shell = Star + u"\\shell";
     std::vector<std::string> Lines;
     for (const std::string& Line : Snapshot(HKEY_CURRENT_USER, Star)) {
-      if (Line.rfind(U8(Star) + "|", 0) == 0 && Line.rfind(U8(Star) + "||", 0) != 0) {
+      if (Line.rfind(U8(Star) + " | ", 0) == 0 && Line.rfind(U8(Star) + " |  | ", 0) != 0) {
         Lines.push_back(Line);
       }
-      if (Line.rfind(U8(Shell) + "||", 0) == 0) Lines.push_back(Line);
+      if (Line.rfind(U8(Shell) + " |  | ", 0) == 0) Lines.push_back(Line);
     }
     for (const char16_t* Name : kFixtureVerbs) {
       for (auto& Line : Snapshot(HKEY_CURRENT_USER, Shell + u"\\" + Name)) Lines.push_back(Line);
@@ -75,10 +75,7 @@ constexpr char16_t kShell[] = u"Software\\Classes\\*\\shell\\";
 // The lines of a snapshot that are not in or below the key.
 std::vector<std::string> Without(std::vector<std::string> Lines, const WideString& Key) {
   const std::string Path = U8(Key);
-  std::erase_if(Lines, [&](const std::string& Line) {
-    return Line.compare(0, Path.size(), Path) == 0 &&
-           (Line.size() == Path.size() || Line[Path.size()] == '\\' || Line[Path.size()] == '|');
-  });
+  std::erase_if(Lines, [&](const std::string& Line) { return SnapshotLineIn(Line, Path); });
   return Lines;
 }
 
@@ -177,7 +174,7 @@ TEST_F(ShellVerbsStarTest, SetOfAnOptionOnASubmenuWritesOnlyThatOption) {
   ASSERT_EQ(Set.Code, 0) << Set.Err;
   EXPECT_EQ(Set.Out, "set HKEY_CURRENT_USER\\" + U8(Archive) + ": \"Extended\" = \"\"\n");
   std::vector<std::string> After = Keys();
-  const std::string Added = U8(Archive) + "|Extended|1|0000";
+  const std::string Added = U8(Archive) + " | Extended | type 1 | 00 00";
   ASSERT_EQ(std::count(After.begin(), After.end(), Added), 1) << Set.Out;
   std::erase(After, Added);
   EXPECT_EQ(After, Expected);

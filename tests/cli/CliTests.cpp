@@ -84,6 +84,7 @@ TEST_F(ShellVerbsTest, SetChangesOnlyWhatIsGiven) {
     std::string Out;
     for (const char16_t C : Text + u'\0') {
       for (const int Byte : {C & 0xFF, C >> 8}) {
+        Out += ' ';
         Out += Digits[Byte >> 4];
         Out += Digits[Byte & 0xF];
       }
@@ -188,6 +189,9 @@ TEST_F(ShellVerbsTest, WhereNamesTheProgIdAndSetWritesThere) {
       << Text.Out;
   EXPECT_EQ(Text.Out.find("machine"), std::string::npos) << Text.Out;
   EXPECT_NE(Text.Out.find("\"Show more options\""), std::string::npos) << Text.Out;
+  EXPECT_NE(Text.Out.find("\n  because: the ProgID the extension key names, registered\n"),
+            std::string::npos)
+      << Text.Out;
   // The default is marked once, on the place the commands that write use.
   const TRunResult All = Tool({"where", ExtArg});
   ASSERT_EQ(All.Code, 0) << All.Err;

@@ -397,4 +397,41 @@ TEST_F(ShellVerbsTest, CommandsThatReadMakeNoStore) {
 #endif
 
 }  // namespace
+// The help names each value an option takes, and each of the shell's places with its key.
+struct HelpCase {
+  const char* Label;
+  std::vector<std::string> Args;
+  std::string Text;
+};
+
+void PrintTo(const HelpCase& Case, std::ostream* Os) { *Os << Case.Label; }
+
+class ShellVerbsHelpTest : public ShellVerbsTest, public ::testing::WithParamInterface<HelpCase> {};
+
+TEST_P(ShellVerbsHelpTest, NamesEveryValue) {
+  const TRunResult Run = Tool(GetParam().Args);
+  EXPECT_EQ(Run.Code, 0) << Run.Err;
+  EXPECT_NE(Run.Out.find(GetParam().Text), std::string::npos) << Run.Out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ShellVerbsHelpTest,
+    ::testing::Values(
+        HelpCase{"Places",
+                 {"--help"},
+                 "written with a leading colon: :directory (Directory, a folder), :background "
+                 "(Directory\\Background, a folder window's background), :drive (Drive), :folder "
+                 "(Folder, every folder, virtual ones too), :allobjects (AllFilesystemObjects) or "
+                 ":desktop (DesktopBackground).\n"},
+        HelpCase{"Scopes",
+                 {"list", "--help"},
+                 "the registry: classes (the merged classes root), user or machine; default "
+                 "classes\n"},
+        HelpCase{"Targets",
+                 {"set", "--help"},
+                 "whose shell key: extension (the extension key), explorer (the key Explorer "
+                 "reads) or system (SystemFileAssociations); default explorer\n"},
+        HelpCase{"Positions", {"set", "--help"}, "its place in the menu: top, bottom or none\n"}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
+
 }  // namespace quorvane::test

@@ -18,15 +18,6 @@ inline void PrintTo(const AnsiString& S, std::ostream* Os) { *Os << '"' << S.Byt
 
 namespace quorvane::test {
 
-// Value types as raw numbers, for planting what other programs may leave.
-inline constexpr std::uint32_t kRegNone = 0;
-inline constexpr std::uint32_t kRegSz = 1;
-inline constexpr std::uint32_t kRegExpandSz = 2;
-inline constexpr std::uint32_t kRegBinary = 3;
-inline constexpr std::uint32_t kRegDword = 4;
-inline constexpr std::uint32_t kRegMultiSz = 7;
-inline constexpr std::uint32_t kRegQword = 11;
-
 // Text as the registry stores it: UTF-16LE, with its terminator unless told otherwise.
 [[nodiscard]] std::string Utf16(const WideString& Text, bool Terminate = true);
 

@@ -15,7 +15,6 @@
 namespace {
 
 using quorvane::test::GetString;
-using quorvane::test::kRegDword;
 using quorvane::test::Plant;
 using quorvane::test::PlantedEntry;
 using quorvane::test::PutRaw;

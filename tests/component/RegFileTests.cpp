@@ -9,7 +9,6 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,17 +17,13 @@
 #include "component/uFileCtrlsRegFile.h"
 #include "platform/registry/Registry.h"
 #include "tests/component/ComponentTestSupport.h"
+#include "tests/support/RegistrySnapshot.h"
 #include "tests/support/TestRegistry.h"
 #include "tests/support/Throws.h"
 
 namespace {
 
-using quorvane::test::kRegBinary;
-using quorvane::test::kRegDword;
-using quorvane::test::kRegExpandSz;
-using quorvane::test::kRegMultiSz;
-using quorvane::test::kRegQword;
-using quorvane::test::kRegSz;
+using quorvane::test::RegistrySnapshot;
 using quorvane::test::Utf16;
 using quorvane::test::PutString;
 using quorvane::test::TempFiles;
@@ -38,37 +33,9 @@ std::vector<std::uint8_t> Bytes(const std::string& S) { return {S.begin(), S.end
 
 std::string WithBom(const WideString& Text) { return "\xFF\xFE" + Utf16(Text, false); }
 
-// Every value of Key and the keys below it, one line each, in enumeration order: path, name,
-// type and data in hex. Read through the accessor, never through the export under test.
-void SnapshotInto(TRegistry& Reg, const WideString& Key, std::vector<std::string>& Lines) {
-  if (!Reg.OpenKeyReadOnly(Key)) return;
-  TStringList Names;
-  Reg.GetValueNames(Names);
-  for (const WideString& Name : Names) {
-    std::uint32_t Type = 0;
-    std::vector<std::uint8_t> Data;
-    std::ostringstream Line;
-    Line << WideToUtf8(Key) << " | " << WideToUtf8(Name) << " | ";
-    if (Reg.ReadRawData(Name, Type, Data)) {
-      Line << "type " << Type << " |";
-      for (const std::uint8_t B : Data) Line << ' ' << std::hex << int{B} << std::dec;
-    } else {
-      Line << "unreadable";
-    }
-    Lines.push_back(Line.str());
-  }
-  TStringList Subs;
-  Reg.GetKeyNames(Subs);
-  Lines.push_back(WideToUtf8(Key) + " has " + std::to_string(Subs.size()) + " subkeys");
-  for (const WideString& Sub : Subs) SnapshotInto(Reg, Key + u"\\" + Sub, Lines);
-}
-
+// Read through the accessor, never through the export under test.
 std::vector<std::string> Snapshot(TRootKey Root, const WideString& Key) {
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(Root);
-  std::vector<std::string> Lines;
-  SnapshotInto(Reg, Key, Lines);
-  return Lines;
+  return RegistrySnapshot(Key, Root, true);
 }
 
 void PutRawAt(TRootKey Root, const WideString& Key, const WideString& Name, std::uint32_t Type,
@@ -222,7 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RegFileFormat, KeysFollowInOrderAndADeletedKeyOrValueIsWrittenAsSuch) {
   TRegFileKey A;
   A.Path = u"HKEY_CLASSES_ROOT\\.qv";
-  A.Values.push_back({u"gone", true, 0, {}, 0});
+  A.Values.push_back({u"gone", true, kRegNone, {}, 0});
   TRegFileKey B;
   B.Path = u"HKEY_CLASSES_ROOT\\.qv\\shell";
   B.Delete = true;
@@ -407,22 +374,28 @@ TEST_P(ImportEncoding, ReadsEveryFormIntoTheSameValues) {
 
   const std::string Key = WideToUtf8(ExtKey);
   const auto Hex = [](const std::string& Data) {
-    std::ostringstream Out;
-    for (const char C : Data) Out << ' ' << std::hex << int{static_cast<unsigned char>(C)};
-    return Out.str();
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string Out;
+    for (const char C : Data) {
+      const auto B = static_cast<unsigned char>(C);
+      Out += ' ';
+      Out += kDigits[B >> 4];
+      Out += kDigits[B & 15];
+    }
+    return Out;
   };
   // In the registry's enumeration order, by name.
   const std::vector<std::string> Expected = {
+      "[" + Key + "]",
       Key + " |  | type 1 |" + Hex(Utf16(u"Alias")),
       Key + " | bin | type 3 |" + Hex(std::string("\0\x01\x02\x03", 4)),
       Key + " | caf\xC3\xA9 | type 1 |" + Hex(Utf16(u"\u00e9t\u00e9 \u20ac")),
       Key + " | dw | type 4 |" + Hex(std::string("\x2a\0\0\0", 4)),
       Key + " | ex | type 2 |" + Hex(Utf16(u"%A%")),
-      Key + " has 1 subkeys",
-      Key + "\\shell has 1 subkeys",
-      Key + "\\shell\\open has 1 subkeys",
-      Key + "\\shell\\open\\command |  | type 1 |" + Hex(Utf16(u"tool.exe \"%1\"")),
-      Key + "\\shell\\open\\command has 0 subkeys"};
+      "[" + Key + "\\shell]",
+      "[" + Key + "\\shell\\open]",
+      "[" + Key + "\\shell\\open\\command]",
+      Key + "\\shell\\open\\command |  | type 1 |" + Hex(Utf16(u"tool.exe \"%1\""))};
   EXPECT_EQ(Snapshot(HKEY_CLASSES_ROOT, ExtKey), Expected);
 }
 

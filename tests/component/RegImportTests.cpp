@@ -56,11 +56,11 @@ class Import : public ::testing::Test {
   void PlantWithProgId() {
     PutString(ExtKey, u"", ProgId);
     PutString(ExtKey, u"Content Type", u"text/plain");
-    PutRaw(ExtKey + u"\\OpenWithProgids", ProgId, 0, "");
+    PutRaw(ExtKey + u"\\OpenWithProgids", ProgId, kRegNone, "");
     PutString(ProgId, u"", u"A program's files");
     PutString(ProgId + u"\\DefaultIcon", u"", u"tool.exe,1");
     quorvane::test::Plant(ProgId, {u"open", u"&Open", u"", u"tool.exe \"%1\"", true});
-    PutRaw(ProgId + u"\\shell\\open", u"flags", quorvane::test::kRegDword,
+    PutRaw(ProgId + u"\\shell\\open", u"flags", kRegDword,
            std::string("\x01\0\0\0", 4));
     quorvane::test::PutKey(ProgId + u"\\shell\\empty");
   }
@@ -250,7 +250,7 @@ class FileSizeLimit {
 TEST_F(Import, AnExportThatCannotBeWrittenWholeLeavesTheOldFileAsItWas) {
   // Large in the file, as hex text, and small in the registry's file: the registry's own
   // writes stay below the limit.
-  PutRaw(ExtKey, u"big", quorvane::test::kRegBinary, std::string(100000, '\x5a'));
+  PutRaw(ExtKey, u"big", kRegBinary, std::string(100000, '\x5a'));
   const std::filesystem::path Path = std::filesystem::path(Files.Dir()) / "verbs.reg";
   Menu.SetBackupFolder(Files.Dir());
   const std::string Old = "an older export";

@@ -14,10 +14,6 @@
 
 namespace {
 
-using quorvane::test::kRegDword;
-using quorvane::test::kRegExpandSz;
-using quorvane::test::kRegNone;
-using quorvane::test::kRegSz;
 using quorvane::test::Utf16;
 using quorvane::test::GetString;
 using quorvane::test::GetType;

@@ -17,8 +17,6 @@ namespace {
 
 using quorvane::test::GetString;
 using quorvane::test::GetType;
-using quorvane::test::kRegExpandSz;
-using quorvane::test::kRegSz;
 using quorvane::test::Plant;
 using quorvane::test::PutRaw;
 using quorvane::test::PutString;

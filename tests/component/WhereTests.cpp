@@ -446,4 +446,26 @@ const NoticeCase kNoticeCases[] = {
 INSTANTIATE_TEST_SUITE_P(Where, ShellNotice, ::testing::ValuesIn(kNoticeCases),
                          [](const auto& Info) { return std::string(Info.param.Label); });
 
+// Each scope's root and classes key, and the way back from the root: the tool reads a .reg
+// file's scope through it.
+TEST(ScopeRoot, EachScopeHasItsRootAndClassesKey) {
+  struct Case {
+    TContextMenuScope Scope;
+    TRootKey Root;
+    std::u16string_view Prefix;
+  };
+  for (const Case& C : {Case{TContextMenuScope::Classes, HKEY_CLASSES_ROOT, u""},
+                        Case{TContextMenuScope::User, HKEY_CURRENT_USER, u"Software\\Classes\\"},
+                        Case{TContextMenuScope::Machine, HKEY_LOCAL_MACHINE,
+                             u"Software\\Classes\\"}}) {
+    const TContextMenuScopeRoot Root = ContextMenuScopeRoot(C.Scope);
+    EXPECT_EQ(Root.Scope, C.Scope);
+    EXPECT_EQ(Root.RootKey, C.Root);
+    EXPECT_EQ(Root.ClassesPrefix, C.Prefix);
+    EXPECT_EQ(ContextMenuScopeOfRoot(C.Root), C.Scope);
+  }
+  EXPECT_EQ(ContextMenuScopeOfRoot(HKEY_USERS), std::nullopt);
+  EXPECT_EQ(ContextMenuScopeOfRoot(HKEY_CURRENT_CONFIG), std::nullopt);
+}
+
 }  // namespace

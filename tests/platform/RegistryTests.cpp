@@ -372,13 +372,13 @@ TEST_P(RawString, ReadsUpToTheFirstNul) {
 }
 
 const RawCase kRawCases[] = {
-    {"Terminated", 1, {'a', 0, 'b', 0, 0, 0}, "ab"},
-    {"NotTerminated", 1, {'a', 0, 'b', 0}, "ab"},
-    {"EmbeddedNul", 1, {'a', 0, 0, 0, 'c', 0, 0, 0}, "a"},
-    {"LeadingNul", 1, {0, 0, 'c', 0}, ""},
-    {"NoData", 1, {}, ""},
-    {"NoDataOfAnotherType", 4, {}, ""},
-    {"ExpandEmbeddedNul", 2, {'%', 0, 0, 0, '%', 0}, "%"},
+    {"Terminated", kRegSz, {'a', 0, 'b', 0, 0, 0}, "ab"},
+    {"NotTerminated", kRegSz, {'a', 0, 'b', 0}, "ab"},
+    {"EmbeddedNul", kRegSz, {'a', 0, 0, 0, 'c', 0, 0, 0}, "a"},
+    {"LeadingNul", kRegSz, {0, 0, 'c', 0}, ""},
+    {"NoData", kRegSz, {}, ""},
+    {"NoDataOfAnotherType", kRegDword, {}, ""},
+    {"ExpandEmbeddedNul", kRegExpandSz, {'%', 0, 0, 0, '%', 0}, "%"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Registry, RawString, ::testing::ValuesIn(kRawCases),

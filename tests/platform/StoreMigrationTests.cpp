@@ -142,8 +142,8 @@ class OldStore {
         {Id, Parent, Root}, {FoldedBlob(Path), LeBlob(Name, false), FoldedBlob(Name)});
   }
   void Value(std::int64_t Key, const std::string& Name, const std::string& Text) {
-    Run("INSERT INTO registry_values(key, name, folded, type, data) VALUES (?1, ?2, ?3, 1, ?4)",
-        {Key}, {LeBlob(Name, false), FoldedBlob(Name), LeBlob(Text, true)});
+    Run("INSERT INTO registry_values(key, type, name, folded, data) VALUES (?1, ?2, ?3, ?4, ?5)",
+        {Key, kRegSz}, {LeBlob(Name, false), FoldedBlob(Name), LeBlob(Text, true)});
   }
 
  private:

@@ -11,12 +11,13 @@
 
 #include "component/uFileCtrls.h"
 #include "platform/files/Files.h"
+#include "tests/support/RegistrySnapshot.h"
 #include "tests/support/TestRegistry.h"
 
 namespace {
 
-constexpr DWORD kNone = 0, kSz = 1, kExpandSz = 2, kBinary = 3, kDword = 4, kMultiSz = 7,
-                kQword = 11;
+constexpr DWORD kNone = REG_NONE, kSz = REG_SZ, kExpandSz = REG_EXPAND_SZ, kBinary = REG_BINARY,
+                kDword = REG_DWORD, kMultiSz = REG_MULTI_SZ, kQword = REG_QWORD;
 
 std::string Utf16(const std::u16string& Text, bool Terminate = true) {
   std::string Out;
@@ -78,53 +79,9 @@ void Put(const std::u16string& Key, const std::u16string& Name, DWORD Type,
   ASSERT_EQ(Status, ERROR_SUCCESS) << WideToUtf8(Key) << " " << WideToUtf8(Name);
 }
 
-// Every key below Key with every value's type and bytes, read through advapi32 itself.
-void SnapshotInto(const std::wstring& Key, std::vector<std::string>& Lines) {
-  HKEY Handle = nullptr;
-  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Key.c_str(), 0, KEY_READ, &Handle) != ERROR_SUCCESS) {
-    Lines.push_back("cannot open");
-    return;
-  }
-  const std::string KeyName = WideToUtf8(std::u16string(Key.begin(), Key.end()));
-  Lines.push_back("[" + KeyName + "]");
-  for (DWORD I = 0;; ++I) {
-    wchar_t Name[16384];
-    DWORD NameLength = 16384, Type = 0, Size = 0;
-    if (RegEnumValueW(Handle, I, Name, &NameLength, nullptr, &Type, nullptr, &Size) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    std::vector<BYTE> Data(Size + 1);
-    DWORD Got = Size;
-    RegQueryValueExW(Handle, Name, nullptr, &Type, Data.data(), &Got);
-    std::string Line =
-        WideToUtf8(std::u16string(Name, Name + NameLength)) + " type " + std::to_string(Type) + ":";
-    static constexpr char kHex[] = "0123456789abcdef";
-    for (DWORD B = 0; B < Got; ++B) {
-      Line += ' ';
-      Line += kHex[Data[B] >> 4];
-      Line += kHex[Data[B] & 15];
-    }
-    Lines.push_back(Line);
-  }
-  std::vector<std::wstring> Subs;
-  for (DWORD I = 0;; ++I) {
-    wchar_t Name[256];
-    DWORD NameLength = 256;
-    if (RegEnumKeyExW(Handle, I, Name, &NameLength, nullptr, nullptr, nullptr, nullptr) !=
-        ERROR_SUCCESS) {
-      break;
-    }
-    Subs.emplace_back(Name, NameLength);
-  }
-  RegCloseKey(Handle);
-  for (const auto& Sub : Subs) SnapshotInto(Key + L"\\" + Sub, Lines);
-}
-
+// Every key below Key with every value's type and bytes.
 std::vector<std::string> Snapshot(const std::u16string& Key) {
-  std::vector<std::string> Lines;
-  SnapshotInto(Win(Key), Lines);
-  return Lines;
+  return quorvane::test::RegistrySnapshot(Key, quorvane::test::kSnapshotClassesRoot, true);
 }
 
 std::string Counting(std::size_t Count) {
