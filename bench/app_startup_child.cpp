@@ -1,15 +1,13 @@
 // Started by app_startup_bench: shows the example application's window (Refresh done on the
-// store QUORVANE_REGISTRY names), or as the floor one empty window of the same size, or that
-// window with one button (what drawing any text adds); writes "shown <peak KiB>" once the
-// window has been painted, and ends.
+// store QUORVANE_REGISTRY names) as its main block does; writes "shown <peak KiB>" once the
+// window has been painted, and ends. The yardsticks it is measured against are in
+// list_window.cpp.
 
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QPushButton>
 #include <QTimer>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "app/qt/QtDialogs.h"
@@ -42,20 +40,8 @@ class FirstPaint final : public QObject {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const char* Mode = argc > 1 ? argv[1] : "app";
   QApplication Toolkit(argc, argv);
   FirstPaint Probe;
-  if (std::strcmp(Mode, "app") != 0) {
-    QWidget Window;
-    Window.setFixedSize(449, 259);
-    if (std::strcmp(Mode, "text") == 0) {
-      auto* Button = new QPushButton(QStringLiteral("Close"), &Window);
-      Button->setGeometry(8, 226, 75, 25);
-    }
-    Window.installEventFilter(&Probe);
-    Window.show();
-    return QApplication::exec();
-  }
   TQtDialogService Dialogs;
   SetDialogService(&Dialogs);
   Application().Initialize();
