@@ -1,6 +1,5 @@
 #include "component/DesktopProjection.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -8,6 +7,7 @@
 #include <type_traits>
 
 #include "component/DesktopFiles.h"
+#include "component/DesktopMime.h"
 #include "component/DesktopVerbs.h"
 
 namespace {
@@ -42,17 +42,18 @@ std::string ActionId(const WideString& Name) {
 }
 
 // The extension's MIME type from the shared-mime-info database, by name only; one of our own
-// when no package declares the extension.
-void FindMimeType(TDesktopPlan& Plan) {
+// when no package declares the extension. Without GIO the type is unknown: a failure, since our
+// own type would hide the extension's real one from the file managers.
+void FindMimeType(TDesktopPlan& Plan, TDesktopReport& Report) {
   if (Plan.Ext == "*") return;
   const std::string Own = OwnDesktopMimeType(Plan.Ext);
-  const std::string Name = "file." + Plan.Ext;
-  gboolean Uncertain = FALSE;
-  gchar* Type = g_content_type_guess(Name.c_str(), nullptr, 0, &Uncertain);
-  gchar* Mime = Type ? g_content_type_get_mime_type(Type) : nullptr;
-  const std::string Found = Mime ? Mime : "";
-  g_free(Mime);
-  g_free(Type);
+  const TMimeGuess Guess = GuessMimeType("file." + Plan.Ext);
+  if (!Guess.Error.empty()) {
+    Report.Failures.push_back(u"the MIME type of ." + Report.Ext +
+                              u" files could not be looked up: " + Utf8ToWide(Guess.Error));
+    return;
+  }
+  const std::string& Found = Guess.Type;
   if (Found.empty() || Found == "application/octet-stream" || Found == Own) {
     Plan.MimeType = Own;
     Plan.OwnMimeType = true;
@@ -158,7 +159,7 @@ void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) 
     return;
   }
   PlanVerbs(ReadDesktopVerbs(AReport.Ext), APlan, AReport, {});
-  if (!APlan.Actions.empty()) FindMimeType(APlan);
+  if (!APlan.Actions.empty()) FindMimeType(APlan, AReport);
 }
 
 void Plan(TContextMenuShellObject AShellObject, TDesktopPlan& APlan, TDesktopReport& AReport) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "component/DesktopCommands.h"
+#include "component/DesktopMime.h"
 #include "component/DesktopProjection.h"
 #include "component/uFileCtrls.h"
 #include "platform/registry/Registry.h"
@@ -242,6 +243,19 @@ TEST_F(DesktopTest, AKnownExtensionUsesItsPackagesMimeType) {
   const fs::path File = Root / "data/kio/servicemenus/quorvane-pas.desktop";
   EXPECT_EQ(KeyString(File, "Desktop Entry", "MimeType"), "text/x-pascal;");
   EXPECT_FALSE(fs::exists(Root / "data/mime/packages/quorvane-pas.xml"));
+}
+
+// GIO is opened at the first look-up; without it the look-up says why instead of a type.
+TEST(DesktopMimeTest, TheTypeComesFromGioOrTheFailureSaysWhyNot) {
+  const TMimeGuess Pascal = GuessMimeType("file.pas");
+  EXPECT_EQ(Pascal.Type, "text/x-pascal");
+  EXPECT_EQ(Pascal.Error, "");
+  const TMimeGuess Again = GuessMimeType("file.pas", "libgio-2.0.so.0");
+  EXPECT_EQ(Again.Type, "text/x-pascal");
+  const TMimeGuess Missing = GuessMimeType("file.pas", "libquorvane-no-gio.so.0");
+  EXPECT_EQ(Missing.Type, "");
+  EXPECT_NE(Missing.Error.find("GIO could not be opened"), std::string::npos) << Missing.Error;
+  EXPECT_NE(Missing.Error.find("libquorvane-no-gio.so.0"), std::string::npos) << Missing.Error;
 }
 
 TEST_F(DesktopTest, AllFilesMatchEveryFile) {
