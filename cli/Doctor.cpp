@@ -98,6 +98,8 @@ class TDoctor {
     FErr += "\n";
   }
   [[nodiscard]] TDoctorReport Report() const;
+  // The removals made so far, or in a dry run those it would make.
+  [[nodiscard]] const TChanges& Changes() const noexcept { return FChanges; }
 
  private:
   // The stale verbs of the scope's other part, which a fix in this one leaves.
@@ -133,8 +135,9 @@ void TDoctor::Check(const std::string& AExt) {
   std::vector<WideString> Stale;
   for (int I = 0; I < Menu.Items().Count(); ++I) {
     const TContextMenuItem& Item = *Menu.Items()[I];
-    if (Item.Kind() != TContextMenuVerbKind::Command) continue;
-    const TVerbCheck Check = CheckVerb(Item.Name(), Item.WideCommand(), Item.Icon());
+    const std::optional<TVerbCheck> Checked = CheckVerb(Item);
+    if (!Checked) continue;
+    const TVerbCheck& Check = *Checked;
     ++FChecked;
     const WideString Key = VerbKey(Where, Item.Name());
     Verbs.push_back({{"name", Utf8(Item.Name())},
@@ -209,9 +212,9 @@ void TDoctor::CheckOtherPart(const std::string& AExt) {
   const TContextMenuPlace Where = M.Menu.Place();
   for (int I = 0; I < M.Menu.Items().Count(); ++I) {
     const TContextMenuItem& Item = *M.Menu.Items()[I];
-    if (Item.Kind() != TContextMenuVerbKind::Command) continue;
-    const TProgramCheck Program = FindProgram(Item.WideCommand());
-    if (Program.Status != TProgramStatus::Missing) continue;
+    const std::optional<TVerbCheck> Checked = CheckVerb(Item);
+    if (!Checked || Checked->Program.Status != TProgramStatus::Missing) continue;
+    const TProgramCheck& Program = Checked->Program;
     const WideString Key = VerbKey(Where, Item.Name());
     std::string Reason("it is in ");
     Append(Reason, PartName(Other.Scope), " (--scope ", ScopeName(Other.Scope), " removes it)");
@@ -275,7 +278,14 @@ TDoctorReport TDoctor::Report() const {
 TDoctorReport RunDoctor(const TDoctorRequest& ARequest, const TPlace& APlace) {
   TDoctor Doctor(ARequest, APlace);
   if (!ARequest.All) {
-    Doctor.Check(ARequest.Ext);
+    try {
+      Doctor.Check(ARequest.Ext);
+    } catch (const Exception& E) {
+      // What the fix removed before the registry refused is still to be told, with the
+      // backup: the report as --all gives it, the refusal among its errors.
+      if (APlace.DryRun || Doctor.Changes().empty()) throw;
+      Doctor.Refused(ARequest.Ext, E.Message());
+    }
     return Doctor.Report();
   }
   std::vector<std::string> NotChecked;

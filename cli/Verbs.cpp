@@ -52,6 +52,19 @@ Exception NoVerb(TContextMenu& Menu, const WideString& Name) {
                    Utf8ToWide(JsonKey(Where.RootKey, Where.VerbsKey + ContextRegPathShell)));
 }
 
+// Runs the component's write and gives its changes. A write the registry refused after others
+// were made raises EWritesCutShort with those, so that the log still shows what was changed.
+template <class TWrite>
+TChanges Written(TContextMenu& AMenu, TWrite AWrite) {
+  try {
+    AWrite();
+  } catch (const Exception& E) {
+    if (AMenu.DryRun() || AMenu.Changes().empty()) throw;
+    throw EWritesCutShort(E.Message(), AMenu.Changes());
+  }
+  return AMenu.Changes();
+}
+
 }  // namespace
 
 ShortString ExtOf(const std::string& AExt) {
@@ -87,8 +100,7 @@ TChanges SetVerb(const std::string& AExt, const TPlace& APlace, const std::strin
   if (AChange.Icon) Item->SetIcon(Wide(*AChange.Icon));
   if (AChange.Extended) Item->SetExtended(*AChange.Extended);
   if (AChange.Position) Item->SetPosition(*AChange.Position);
-  Menu.SaveToRegistry();
-  return Menu.Changes();
+  return Written(Menu, [&Menu] { Menu.SaveToRegistry(); });
 }
 
 TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
@@ -99,8 +111,7 @@ TChanges SetVerbDisabled(const std::string& AExt, const TPlace& APlace,
   TContextMenuItem* Item = LoadOnlyVerb(Menu, Name);
   if (!Item) throw NoVerb(Menu, Name);
   Item->SetDisabled(ADisabled);
-  Menu.SaveToRegistry();
-  return Menu.Changes();
+  return Written(Menu, [&Menu] { Menu.SaveToRegistry(); });
 }
 
 TChanges OrderVerbs(const std::string& AExt, const TPlace& APlace,
@@ -126,15 +137,16 @@ TChanges OrderVerbs(const std::string& AExt, const TPlace& APlace,
     Order.push_back(Found->Name());
   }
   Menu.SetVerbOrder(Order);
-  Menu.SaveToRegistry();
-  return Menu.Changes();
+  return Written(Menu, [&Menu] { Menu.SaveToRegistry(); });
 }
 
 TChanges RemoveVerb(const std::string& AExt, const TPlace& APlace, const std::string& AName) {
   TMenu M(AExt, APlace);
   const WideString Name = Wide(AName);
-  if (!M.Menu.RemoveVerb(Name)) throw NoVerb(M.Menu, Name);
-  return M.Menu.Changes();
+  bool Removed = false;
+  TChanges Changes = Written(M.Menu, [&] { Removed = M.Menu.RemoveVerb(Name); });
+  if (!Removed) throw NoVerb(M.Menu, Name);
+  return Changes;
 }
 
 std::string ExportVerbs(const std::string& AExt, const TPlace& APlace) {
@@ -179,8 +191,7 @@ TChanges ImportVerbs(const std::string& AExt, std::string_view ABytes,
   if (!Place.BackupFolder.empty() && !Place.DryRun) {
     static_cast<void>(WriteRegFileBackup(M.Menu));
   }
-  M.Menu.ImportFromBytes(ABytes, AMode);
-  return M.Menu.Changes();
+  return Written(M.Menu, [&] { M.Menu.ImportFromBytes(ABytes, AMode); });
 }
 
 TChanges ImportVerbsFromFile(const std::string& AExt, const std::string& AFile,

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "component/uFileCtrls.h"
@@ -57,6 +58,18 @@ struct TVerbChange {
 // Each command that writes returns the changes it made, or in a dry run would make, in their
 // order (TContextMenu::Changes).
 using TChanges = std::vector<TRegChange>;
+
+// Raised by a command that writes when the registry refused a write after others were made:
+// the message is the refusal's, Made() what reached the registry before it.
+class EWritesCutShort : public Exception {
+ public:
+  EWritesCutShort(const WideString& AMessage, TChanges AMade)
+      : Exception(AMessage), FMade(std::move(AMade)) {}
+  [[nodiscard]] const TChanges& Made() const noexcept { return FMade; }
+
+ private:
+  TChanges FMade;
+};
 
 // Adds the verb, or changes the one of that name (letter case aside), and saves. A new verb
 // needs a command (EUsageError without one).

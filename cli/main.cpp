@@ -399,6 +399,11 @@ int RunCommand(int Argc, const char* const* Argv) {
     ReportError(Utf8ToWide(UsageLine(Commands.empty() ? nullptr : Commands.back(),
                                      Printable(E.Message()))));
     return kExitUsage;
+  } catch (const EWritesCutShort& E) {
+    // The installer's log shows what did change before the refusal.
+    if (!Quiet) WriteText(TStream::Out, ChangeLines(E.Made(), false));
+    ReportError(ErrorBoxText(E.Message()));
+    return kExitRefused;
   } catch (const Exception& E) {
     ReportError(ErrorBoxText(E.Message()));
     return kExitRefused;

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <type_traits>
+#include <unordered_map>
 
 #include "component/DesktopFiles.h"
 #include "component/DesktopMime.h"
@@ -73,10 +76,10 @@ bool EndsWith(std::string_view Text, std::string_view Suffix) {
 }
 
 // A theme icon name or an image file the file managers draw; else empty, with a note.
-std::string IconOf(const TDesktopVerb& Verb, TDesktopVerbState& State) {
-  if (Verb.Icon.empty()) return {};
-  WideString Value = Verb.Icon;
-  if (Verb.IconExpands) Value = ExpandEnvironmentText(Value);
+std::string IconOf(const TContextMenuItem& Verb, TDesktopVerbState& State) {
+  if (Verb.Icon().empty()) return {};
+  WideString Value = Verb.Icon();
+  if (Verb.IconExpands()) Value = ExpandEnvironmentText(Value);
   const std::string Icon = Utf8(Value);
   const bool Name = Icon.find_first_of("/\\,.%:") == std::string::npos;
   if (Name) return Icon;
@@ -85,22 +88,25 @@ std::string IconOf(const TDesktopVerb& Verb, TDesktopVerbState& State) {
   struct stat Info {};
   if (Image && ::stat(Icon.c_str(), &Info) == 0 && S_ISREG(Info.st_mode)) return Icon;
   if (Icon.find(',') != std::string::npos) {
-    State.Notes.push_back(u"the icon \"" + Verb.Icon +
+    State.Notes.push_back(u"the icon \"" + Verb.Icon() +
                           u"\" is a Windows resource (file,index): left out");
   } else {
-    State.Notes.push_back(u"the icon \"" + Verb.Icon +
+    State.Notes.push_back(u"the icon \"" + Verb.Icon() +
                           u"\" is neither a theme icon name nor a PNG, SVG or XPM file: left out");
   }
   return {};
 }
 
-WideString ReasonOf(const TDesktopVerb& Verb) {
-  if (Verb.Shadowed) return u"Explorer shows the verb of the same name that comes before it";
-  if (Verb.Disabled) return u"disabled (LegacyDisable)";
-  if (Verb.ProgrammaticOnly) return u"shown to programs only (ProgrammaticAccessOnly)";
-  if (Verb.Com) return u"a COM object runs it (DelegateExecute or ExplorerCommandHandler)";
-  if (Verb.Submenu) return u"a submenu";
-  if (!Verb.HasCommand) return u"it has no command";
+WideString ReasonOf(const TDesktopVerb& AVerb) {
+  const TContextMenuItem& Verb = *AVerb.Verb;
+  if (AVerb.Shadowed) return u"Explorer shows the verb of the same name that comes before it";
+  if (Verb.Disabled()) return u"disabled (LegacyDisable)";
+  if (Verb.ProgrammaticAccessOnly()) return u"shown to programs only (ProgrammaticAccessOnly)";
+  if (Verb.Kind() == TContextMenuVerbKind::Handler) {
+    return u"a COM object runs it (DelegateExecute or ExplorerCommandHandler)";
+  }
+  if (Verb.Kind() == TContextMenuVerbKind::Submenu) return u"a submenu";
+  if (!Verb.HasCommand()) return u"it has no command";
   return {};
 }
 
@@ -125,26 +131,34 @@ WideString ShellObjectReason(TContextMenuShellObject AShellObject) {
   return {};
 }
 
-void PlanVerbs(const std::vector<TDesktopVerb>& AVerbs, TDesktopPlan& APlan,
-               TDesktopReport& AReport, const WideString& ANotProjected) {
-  for (const TDesktopVerb& Verb : AVerbs) {
+void PlanVerbs(const TDesktopVerbs& AVerbs, TDesktopPlan& APlan, TDesktopReport& AReport,
+               const WideString& ANotProjected) {
+  // One look along PATH for each program: the verbs of a menu often start the same one.
+  std::unordered_map<std::string, bool> Looked;
+  const std::function<bool(const std::string&)> OnPath = [&Looked](const std::string& AProgram) {
+    const auto [At, First] = Looked.try_emplace(AProgram, false);
+    if (First) At->second = FindProgramOnPath(AProgram);
+    return At->second;
+  };
+  for (const TDesktopVerb& Found : AVerbs.Verbs()) {
+    const TContextMenuItem& Verb = *Found.Verb;
     TDesktopVerbState State;
-    State.Key = Verb.Key;
-    State.Name = Verb.Name;
-    State.Reason = ANotProjected.empty() ? ReasonOf(Verb) : ANotProjected;
+    State.Key = Found.Key;
+    State.Name = Verb.Name();
+    State.Reason = ANotProjected.empty() ? ReasonOf(Found) : ANotProjected;
     TDesktopAction Action;
     if (State.Reason.empty()) {
-      Action.Command = TranslateDesktopCommand(Verb.Command, Verb.CommandExpands, FindProgramOnPath,
-                                               APlan.Match);
+      Action.Command =
+          TranslateDesktopCommand(Verb.WideCommand(), Verb.CommandExpands(), OnPath, APlan.Match);
       State.Reason = Action.Command.Reason;
     }
     if (State.Reason.empty()) {
       State.Projected = true;
-      Action.Id = ActionId(Verb.Name);
-      Action.Caption = Utf8(Verb.Caption);
+      Action.Id = ActionId(Verb.Name());
+      Action.Caption = Utf8(Verb.ShownCaption());
       Action.Icon = IconOf(Verb, State);
-      Action.More = Verb.Extended;
-      Action.Top = Verb.Position == TContextMenuPosition::Top;
+      Action.More = Verb.Extended();
+      Action.Top = Verb.Position() == TContextMenuPosition::Top;
       APlan.Actions.push_back(std::move(Action));
     }
     AReport.Verbs.push_back(std::move(State));
@@ -158,7 +172,13 @@ void Plan(const WideString& AExt, TDesktopPlan& APlan, TDesktopReport& AReport) 
     AReport.Failures.push_back(u"\"" + AExt + u"\" is not an extension");
     return;
   }
-  PlanVerbs(ReadDesktopVerbs(AReport.Ext), APlan, AReport, {});
+  try {
+    PlanVerbs(TDesktopVerbs(AReport.Ext), APlan, AReport, {});
+  } catch (const EInvalidTarget& Error) {
+    // A user's choice that names no key Explorer reads: which verbs it shows is not known.
+    AReport.Failures.push_back(Error.Message());
+    return;
+  }
   if (!APlan.Actions.empty()) FindMimeType(APlan, AReport);
 }
 
@@ -172,7 +192,7 @@ void Plan(TContextMenuShellObject AShellObject, TDesktopPlan& APlan, TDesktopRep
   APlan.Match = AShellObject == TContextMenuShellObject::DirectoryBackground
                     ? TDesktopMatch::Background
                     : TDesktopMatch::Folders;
-  PlanVerbs(ReadDesktopVerbs(AShellObject), APlan, AReport, ShellObjectReason(AShellObject));
+  PlanVerbs(TDesktopVerbs(AShellObject), APlan, AReport, ShellObjectReason(AShellObject));
 }
 
 void AddFailures(const TDesktopWriteResult& Written, TDesktopReport& Report) {

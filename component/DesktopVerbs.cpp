@@ -1,91 +1,10 @@
 #include "component/DesktopVerbs.h"
 
-#include <cstdint>
-#include <optional>
 #include <unordered_set>
 
 #include "platform/registry/Registry.h"
 
 namespace {
-
-// The value's text and whether Explorer expands it; nothing when it is missing or no text.
-struct TText {
-  WideString Text;
-  bool Expands = false;
-};
-
-std::optional<TText> ReadText(TRegistry& Reg, const WideString& Name) {
-  std::uint32_t Type = 0;
-  std::vector<std::uint8_t> Data;
-  if (!Reg.ReadRawData(Name, Type, Data)) return std::nullopt;
-  auto Text = RegDataText(Type, Data);
-  if (!Text) return std::nullopt;
-  return TText{*Text, Type == kRegExpandSz};
-}
-
-bool Has(const TStringList& Names, std::u16string_view Name) {
-  for (const WideString& N : Names) {
-    if (WideSameName(N, Name)) return true;
-  }
-  return false;
-}
-
-void ReadShell(TRegistry& Reg, const WideString& Owner, std::unordered_set<WideString>& Seen,
-               std::vector<TDesktopVerb>& Out) {
-  const WideString Shell = Owner + u"\\shell";
-  Reg.CloseKey();
-  if (!Reg.OpenKeyReadOnly(Shell)) return;
-  TStringList Names;
-  Reg.GetKeyNames(Names);
-  TStringList Values;
-  for (const WideString& Name : Names) {
-    TDesktopVerb Verb;
-    Verb.Name = Name;
-    Verb.Key = Shell + u"\\" + Name;
-    Verb.Shadowed = !Seen.insert(WideFoldCase(Name)).second;
-    Reg.CloseKey();
-    if (!Reg.OpenKeyReadOnly(Verb.Key)) continue;
-    Reg.GetValueNames(Values);
-    const auto MuiVerb = Has(Values, u"MUIVerb") ? ReadText(Reg, u"MUIVerb") : std::nullopt;
-    const auto Default = Has(Values, u"") ? ReadText(Reg, u"") : std::nullopt;
-    if (MuiVerb && !MuiVerb->Text.empty() && MuiVerb->Text.front() != u'@') {
-      Verb.Caption = MuiVerb->Text;
-    } else if (Default && !Default->Text.empty()) {
-      Verb.Caption = Default->Text;
-    } else {
-      Verb.Caption = Name;
-    }
-    if (Has(Values, u"Icon")) {
-      if (const auto Icon = ReadText(Reg, u"Icon")) {
-        Verb.Icon = Icon->Text;
-        Verb.IconExpands = Icon->Expands;
-      }
-    }
-    Verb.Extended = Has(Values, ContextRegValueExtended);
-    Verb.Disabled = Has(Values, ContextRegValueLegacyDisable);
-    Verb.ProgrammaticOnly = Has(Values, u"ProgrammaticAccessOnly");
-    Verb.Com = Has(Values, u"ExplorerCommandHandler");
-    Verb.Submenu = Has(Values, u"SubCommands") || Has(Values, u"ExtendedSubCommandsKey");
-    if (Has(Values, ContextRegValuePosition)) {
-      const auto Position = ReadText(Reg, ContextRegValuePosition);
-      if (Position) Verb.Position = ContextMenuPositionOf(Position->Text);
-    }
-    Reg.CloseKey();
-    Verb.Submenu = Verb.Submenu || Reg.KeyExists(Verb.Key + u"\\ExtendedSubCommandsKey");
-    if (Reg.OpenKeyReadOnly(Verb.Key + u"\\command")) {
-      Reg.GetValueNames(Values);
-      Verb.Com = Verb.Com || Has(Values, u"DelegateExecute");
-      if (const auto Command = Has(Values, u"") ? ReadText(Reg, u"") : std::nullopt) {
-        Verb.HasCommand = true;
-        Verb.Command = Command->Text;
-        Verb.CommandExpands = Command->Expands;
-      }
-      Reg.CloseKey();
-    }
-    Out.push_back(std::move(Verb));
-  }
-  Reg.CloseKey();
-}
 
 bool IsExtName(std::u16string_view Name) {
   if (Name.empty()) return false;
@@ -106,37 +25,52 @@ WideString DesktopExtName(std::u16string_view AExt) {
   return WideLowerCase(AExt);
 }
 
-std::vector<TDesktopVerb> ReadDesktopVerbs(const WideString& AExt) {
-  const WideString Ext = DesktopExtName(AExt);
-  std::vector<TDesktopVerb> Verbs;
-  if (Ext.empty()) return Verbs;
-  // One snapshot, and one transaction for every accessor of the reading.
-  const TRegistryOperation Operation;
-  std::unordered_set<WideString> Seen;
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
-  if (Ext == u"*") {
-    ReadShell(Reg, u"*", Seen, Verbs);
-    return Verbs;
+template <class TSetUp>
+void TDesktopVerbs::Load(TSetUp ASetUp) {
+  auto Menu = std::make_unique<TContextMenu>(nullptr);
+  Menu->SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  ASetUp(*Menu);
+  Menu->LoadFromRegistry();
+  // The classes root's own path of the verbs key, as Explorer reads it.
+  const WideString Shell = Menu->Place().VerbsKey + ContextRegPathShell + u"\\";
+  // A key's names are unique: only an earlier key's verb comes before one.
+  std::vector<WideString> Names;
+  for (int I = 0; I < Menu->Items().Count(); ++I) {
+    const TContextMenuItem* Item = Menu->Items()[I];
+    Names.push_back(WideFoldCase(Item->Name()));
+    FVerbs.push_back({Item, Shell + Item->Name(), FSeen.count(Names.back()) > 0});
   }
-  TContextMenu Menu(nullptr);
-  Menu.SetExt(ShortString(Ext));
-  const TExplorerKey Explorer = Menu.ExplorerKey();
-  ReadShell(Reg, Explorer.Key, Seen, Verbs);
-  ReadShell(Reg, u"SystemFileAssociations\\." + Ext, Seen, Verbs);
-  return Verbs;
+  FSeen.insert(Names.begin(), Names.end());
+  FMenus.push_back(std::move(Menu));
 }
 
-std::vector<TDesktopVerb> ReadDesktopVerbs(TContextMenuShellObject AShellObject) {
-  std::vector<TDesktopVerb> Verbs;
-  if (AShellObject == TContextMenuShellObject::None) return Verbs;
+TDesktopVerbs::TDesktopVerbs(const WideString& AExt) {
+  const WideString Ext = DesktopExtName(AExt);
+  if (Ext.empty()) return;
+  // One snapshot, and one transaction for every accessor of the reading.
   const TRegistryOperation Operation;
-  std::unordered_set<WideString> Seen;
-  TRegistry Reg(KEY_READ);
-  Reg.SetRootKey(HKEY_CLASSES_ROOT);
-  ReadShell(Reg, ShellObjectKey(AShellObject), Seen, Verbs);
-  return Verbs;
+  const ShortString Name(Ext);
+  Load([&Name](TContextMenu& Menu) {
+    Menu.SetExt(Name);
+    // "*" is read itself; an extension where Explorer reads, its ProgID when it has one.
+    if (Menu.ExplorerKey().Reason != TExplorerKeyReason::Extension) {
+      Menu.SetTarget(TContextMenuTarget::Explorer);
+    }
+  });
+  if (Ext == u"*") return;
+  Load([&Name](TContextMenu& Menu) {
+    Menu.SetExt(Name);
+    Menu.SetTarget(TContextMenuTarget::System);
+  });
 }
+
+TDesktopVerbs::TDesktopVerbs(TContextMenuShellObject AShellObject) {
+  if (AShellObject == TContextMenuShellObject::None) return;
+  const TRegistryOperation Operation;
+  Load([AShellObject](TContextMenu& Menu) { Menu.SetShellObject(AShellObject); });
+}
+
+TDesktopVerbs::~TDesktopVerbs() = default;
 
 std::vector<WideString> ReadDesktopExtensions() {
   std::vector<WideString> Out;

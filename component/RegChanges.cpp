@@ -80,24 +80,29 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
 
 bool TRegChanges::SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
                            TRegValue ANew, std::optional<TRegValue> AOld, std::size_t& AWrites) {
-  Add(TRegChange::TKind::SetValue, AWriter, AKey, AName, std::move(AOld), ANew);
-  if (FDryRun) return false;
-  // A key that cannot be created is not checked here: the write that follows then fails.
-  if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, true));
-  AWriter.WriteRawData(AName, ANew.Type, ANew.Data.data(), ANew.Data.size());
-  ++AWrites;
-  return true;
+  // Recorded once made: a write the registry refused is no change.
+  if (!FDryRun) {
+    // A key that cannot be created is not checked here: the write that follows then fails.
+    if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, true));
+    AWriter.WriteRawData(AName, ANew.Type, ANew.Data.data(), ANew.Data.size());
+    ++AWrites;
+  }
+  Add(TRegChange::TKind::SetValue, AWriter, AKey, AName, std::move(AOld), std::move(ANew));
+  return !FDryRun;
 }
 
 bool TRegChanges::DeleteValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
                               std::optional<TRegValue> AOld, std::size_t& AWrites) {
-  Add(TRegChange::TKind::DeleteValue, AWriter, AKey, AName, std::move(AOld), std::nullopt);
-  if (FDryRun) return false;
+  if (FDryRun) {
+    Add(TRegChange::TKind::DeleteValue, AWriter, AKey, AName, std::move(AOld), std::nullopt);
+    return false;
+  }
   if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, false));
   if (!AWriter.DeleteValue(AName)) {
     throw ERegistryException(FormatRegMessage(SRegSetDataFailed, AName));
   }
   ++AWrites;
+  Add(TRegChange::TKind::DeleteValue, AWriter, AKey, AName, std::move(AOld), std::nullopt);
   // The merged view removes the user's copy; the machine's may show through.
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && ValueIn(HKEY_CLASSES_ROOT, AKey, AName)) {
     RaiseRemains(ValueTitle(AName), AKey, false);
@@ -106,14 +111,17 @@ bool TRegChanges::DeleteValue(TRegistry& AWriter, const WideString& AKey, const 
 }
 
 bool TRegChanges::DeleteKey(TRegistry& AWriter, const WideString& AKey, std::size_t& AWrites) {
-  Add(TRegChange::TKind::DeleteKey, AWriter, AKey, WideString(), std::nullopt, std::nullopt);
-  if (FDryRun) return false;
+  if (FDryRun) {
+    Add(TRegChange::TKind::DeleteKey, AWriter, AKey, WideString(), std::nullopt, std::nullopt);
+    return false;
+  }
   AWriter.CloseKey();
   if (!AWriter.DeleteKey(AKey)) {
     throw ERegistryException(u"Cannot delete the key \"" +
                              WideString(RootKeyName(AWriter.RootKey())) + u"\\" + AKey + u"\"");
   }
   ++AWrites;
+  Add(TRegChange::TKind::DeleteKey, AWriter, AKey, WideString(), std::nullopt, std::nullopt);
   if (AWriter.RootKey() == HKEY_CLASSES_ROOT && KeyIn(HKEY_CLASSES_ROOT, AKey)) {
     RaiseRemains(u"The key", AKey, false);
   }

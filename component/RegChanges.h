@@ -30,12 +30,12 @@ class TRegChanges {
   [[nodiscard]] bool DryRun() const noexcept { return FDryRun; }
   [[nodiscard]] const std::vector<TRegChange>& Record() const noexcept { return *FRecord; }
 
-  // Each one records the change, then, unless a dry run, makes it through AWriter, below its
-  // root key; AKey is the key's path there. AWriter's open key must be AKey or none: it opens
-  // (and creates) it for a value. Each write made counts in AWrites, for the shell notice,
-  // before anything can fail after it. True when it wrote. A failed write raises
-  // ERegistryException; a delete whose value or key still shows through the merged classes root
-  // raises EMachineCopyRemains.
+  // Each one makes the change through AWriter, below its root key, unless a dry run; AKey is
+  // the key's path there. AWriter's open key must be AKey or none: it opens (and creates) it for
+  // a value. Each write made counts in AWrites, for the shell notice, before anything can fail
+  // after it, and is recorded then (a dry run records without writing). True when it wrote. A
+  // failed write raises ERegistryException and is not recorded; a delete whose value or key
+  // still shows through the merged classes root is recorded and raises EMachineCopyRemains.
   bool SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName, TRegValue ANew,
                 std::optional<TRegValue> AOld, std::size_t& AWrites);
   bool DeleteValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,

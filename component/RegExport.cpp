@@ -85,9 +85,14 @@ std::string ExportRegKeys(const TRegExportPlace& APlace) {
   {
     TRegistry Reg(KEY_READ);
     Reg.SetRootKey(APlace.RootKey);
-    // A key that does not exist is left out: there is nothing of it to restore.
+    // A key that does not exist is left out: there is nothing of it to restore. One that
+    // refuses to be read is no missing key: the export ends, as below it.
     for (const WideString& Key : APlace.Keys) {
-      if (Reg.KeyExists(Key)) ExportKey(Reg, APlace.RootName, Key, Keys);
+      if (Reg.KeyExists(Key)) {
+        ExportKey(Reg, APlace.RootName, Key, Keys);
+      } else if (Reg.KeyRefused(Key)) {
+        RaiseKeyError(u"Cannot read the key", APlace.RootName + u"\\" + Key);
+      }
     }
   }
   return FormatRegFile(Keys);

@@ -173,13 +173,19 @@ std::vector<TVerbProblem> VerbProblems(const WideString& AVerb, const WideString
   return VerbProblems(CheckVerb(AVerb, ACommand, AIcon));
 }
 
+std::optional<TVerbCheck> CheckVerb(const TContextMenuItem& AItem) {
+  if (AItem.Kind() != TContextMenuVerbKind::Command) return std::nullopt;
+  // The narrow Command() would turn letters beyond the code page into '?' and so name a
+  // program that does not exist.
+  return CheckVerb(AItem.Name(), AItem.WideCommand(), AItem.Icon());
+}
+
 std::vector<TVerbCheck> CheckVerbs(const TContextMenuItems& AItems) {
   std::vector<TVerbCheck> Checks;
   for (int I = 0; I < AItems.Count(); ++I) {
-    const TContextMenuItem& Item = *AItems[I];
-    const WideString Command = Item.Command().ToWide();
-    if (ProgramCandidates(Command).empty()) continue;
-    Checks.push_back(CheckVerb(Item.Name(), Command, Item.Icon()));
+    std::optional<TVerbCheck> Check = CheckVerb(*AItems[I]);
+    if (!Check || Check->Program.Status == TProgramStatus::NoProgram) continue;
+    Checks.push_back(std::move(*Check));
   }
   return Checks;
 }

@@ -4,10 +4,12 @@
 // App Paths lookup reads the registry, and nothing here writes.
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/text/Text.h"
 
+class TContextMenuItem;
 class TContextMenuItems;
 
 // The registry key, below HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE, whose subkeys register
@@ -98,6 +100,10 @@ struct TVerbProblem {
 [[nodiscard]] std::vector<TVerbProblem> VerbProblems(const WideString& AVerb,
                                                      const WideString& ACommand,
                                                      const WideString& AIcon);
+
+// The check of one entry that runs a command line (Kind() Command), on its command exactly as
+// stored (WideCommand); nothing for a submenu or a verb a COM object carries out.
+[[nodiscard]] std::optional<TVerbCheck> CheckVerb(const TContextMenuItem& AItem);
 
 // Checks every entry that has a command line, in the collection's order; an entry without one
 // (a submenu, a verb carried out by a COM object) is left out and never counts as stale.

@@ -367,8 +367,7 @@ void TContextMenu::LoadFromRegistry() {
   FAliasAssigned = false;
   Known.AllVerbs = FLoadMode == TContextMenuLoadMode::AllVerbs;
   // A shell object's default value is no alias.
-  if (Where.ShellObject == TContextMenuShellObject::None && Reg.KeyExists(Where.ExtKey)) {
-    OpenForReading(Reg, Where.ExtKey);
+  if (Where.ShellObject == TContextMenuShellObject::None && OpenForReading(Reg, Where.ExtKey)) {
     // Taken as stored: the alias check applies to what a host sets, not to the registry.
     if (const auto Alias = ReadIfExists(Reg, kDefaultValue)) {
       FAlias = ShortString(*Alias);
@@ -381,21 +380,22 @@ void TContextMenu::LoadFromRegistry() {
   SetVerbOrder({});
   FOrderSpaces = false;
   Known.VerbOrder = KnownText(FVerbOrder);
-  if (!Reg.KeyExists(ShellKey)) {
+  if (!OpenForReading(Reg, ShellKey)) {
     *FKnown = std::move(Known);
     return;
   }
-  OpenForReading(Reg, ShellKey);
-  if (Reg.ValueExists(kDefaultValue)) {
+  std::uint32_t OrderType = 0;
+  std::vector<std::uint8_t> OrderData;
+  if (Reg.ReadRawData(kDefaultValue, OrderType, OrderData)) {
     // Another type names no verb: it stays as it is unless a host sets an order.
-    const auto Order = ReadTextIfAny(Reg, kDefaultValue);
+    const auto Order = RegDataText(OrderType, OrderData);
     FVerbOrder = ParseVerbOrder(Order.value_or(WideString()));
     FDefaultVerb = FVerbOrder.empty() ? WideString() : FVerbOrder.front();
     FOrderSpaces = Order && VerbOrderUsesSpaces(*Order);
     Known.VerbOrder = Order ? TKnownText(KnownText(FVerbOrder)) : std::nullopt;
   }
-  if (Reg.HasSubKeys()) {
-    Reg.GetKeyNames(Names);
+  Reg.GetKeyNames(Names);
+  if (!Names.empty()) {
     // Where each entry lives, by the explicit paths of both parts: right on Windows, under Wine
     // (whose classes root is the machine's part alone) and on the store alike.
     WideString ClassesShell = ShellKey;
@@ -412,8 +412,7 @@ void TContextMenu::LoadFromRegistry() {
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
       const WideString EntryKey = ShellKey + u"\\" + Name;
-      const WideString CommandKey = EntryKey + ContextRegPathCommand;
-      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
+      if (!Known.AllVerbs && !Reg.KeyExists(EntryKey + ContextRegPathCommand)) continue;
 
       TLoadedOptions Options;
       const WideString FoldedName = WideFoldCase(Name);
@@ -423,6 +422,25 @@ void TContextMenu::LoadFromRegistry() {
                        : User          ? TContextMenuOrigin::User
                        : Machine       ? TContextMenuOrigin::Machine
                                        : TContextMenuOrigin::None;
+      TKnownValues::TEntry& Entry = Known.Entries[FoldedName];
+      Entry = {};
+      if (Known.AllVerbs) {
+        // One reading of the key: the verb, its options and what a save compares against.
+        std::vector<TContextMenuVerb> SubVerbs;
+        TContextMenuVerbOptions Read;
+        TContextMenuVerb Verb = Verbs.Read(Reg, EntryKey, Name, &SubVerbs, &Read);
+        Options.Extended = Read.Extended;
+        Options.Disabled = Read.Disabled;
+        Options.Position = Read.Position;
+        if (Read.HasCaption) Entry.Caption = KnownText(Verb.Caption());
+        if (Read.HasIcon) Entry.Icon = KnownText(Verb.Icon());
+        if (Verb.HasCommand()) Entry.Command = KnownText(Verb.Command());
+        Entry.Extended = Options.Extended;
+        Entry.Disabled = Options.Disabled;
+        Entry.Position = Options.Position;
+        AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
+        continue;
+      }
       OpenForReading(Reg, EntryKey);
       // One listing tells which values there are: most entries have few of them.
       Reg.GetValueNames(ValueNames);
@@ -440,27 +458,19 @@ void TContextMenu::LoadFromRegistry() {
       }
       Reg.CloseKey();
 
-      OpenForReading(Reg, CommandKey);
+      OpenForReading(Reg, EntryKey + ContextRegPathCommand);
       const auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Entry = Known.Entries[FoldedName];
-      Entry = {};
       if (CaptionRead) Entry.Caption = KnownText(Caption);
       if (IconRead) Entry.Icon = KnownText(Icon);
       if (CommandRead) Entry.Command = KnownText(Command);
       Entry.Extended = Options.Extended;
       Entry.Disabled = Options.Disabled;
       Entry.Position = Options.Position;
-      if (Known.AllVerbs) {
-        std::vector<TContextMenuVerb> SubVerbs;
-        TContextMenuVerb Verb = Verbs.Read(Reg, EntryKey, Name, &SubVerbs);
-        AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
-        continue;
-      }
       Options.WideCaption = CaptionRead.value_or(WideString());
       Options.WideCommand = CommandRead.value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
@@ -535,10 +545,13 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
                                        const ShortString& ACaption, const AnsiString& ACommand,
                                        const WideString& AIcon) {
   if (!FStoredReader) {
-    // Called outside a save: a place, a reader and a notice of its own.
+    // Called outside a save: a place, a reader, a notice and a record of its own, and a dry
+    // run as a save's.
     const TContextMenuPlace Own = Place();
     const TPointerScope<const TContextMenuPlace> Saving(FSavePlace, &Own);
     const TShellNotice Notice(FWrites, FExt, FShellObject);
+    const TRegChanges Changes(FDryRun, FChanges);
+    const TDryRunKeep<TKnownValues> Known(*FKnown, FDryRun);
     TRegistry Stored(KEY_READ);
     Stored.SetRootKey(Own.RootKey);
     const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);

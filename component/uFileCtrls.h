@@ -181,6 +181,11 @@ class TContextMenuVerb {
   [[nodiscard]] const WideString& WideCaption() const noexcept { return FWideCaption; }
   [[nodiscard]] const AnsiString& Command() const noexcept { return FCommand; }
   [[nodiscard]] const WideString& WideCommand() const noexcept { return FWideCommand; }
+  // The command key has a default value that reads as text (it may be empty).
+  [[nodiscard]] bool HasCommand() const noexcept { return FHasCommand; }
+  // The command, or the icon, is stored as REG_EXPAND_SZ: Explorer expands its %NAME%s first.
+  [[nodiscard]] bool CommandExpands() const noexcept { return FCommandExpands; }
+  [[nodiscard]] bool IconExpands() const noexcept { return FIconExpands; }
   // As stored, not checked.
   [[nodiscard]] const WideString& Icon() const noexcept { return FIcon; }
   // Whether the icon's file exists, found as TContextMenuItem::SetIcon finds it; true for the
@@ -219,7 +224,10 @@ class TContextMenuVerb {
   WideString FWideCaption;
   AnsiString FCommand;
   WideString FWideCommand;
+  bool FHasCommand = false;
+  bool FCommandExpands = false;
   WideString FIcon;
+  bool FIconExpands = false;
   bool FIconFound = true;
   std::optional<WideString> FAppliesTo;
   std::optional<WideString> FMultiSelectModel;
@@ -283,6 +291,9 @@ class TContextMenuItem : public TCollectionItem {
   [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return FRead.Kind(); }
   [[nodiscard]] const WideString& ShownCaption() const noexcept { return FRead.ShownCaption(); }
   [[nodiscard]] bool IconFound() const noexcept { return FRead.IconFound(); }
+  [[nodiscard]] bool HasCommand() const noexcept { return FRead.HasCommand(); }
+  [[nodiscard]] bool CommandExpands() const noexcept { return FRead.CommandExpands(); }
+  [[nodiscard]] bool IconExpands() const noexcept { return FRead.IconExpands(); }
   [[nodiscard]] const std::optional<WideString>& AppliesTo() const noexcept {
     return FRead.AppliesTo();
   }
@@ -477,13 +488,14 @@ class TContextMenu : public TComponent {
   // nothing else, the entries included. False, with nothing written and no backup, when there
   // is no such key. A name that is empty or has a backslash raises EInvalidItemName.
   bool RemoveVerb(const WideString& AName);
-  // A dry run (default off): a save, a RemoveVerb and an import check and read as always, then
-  // write nothing at all (no key, no backup, no shell notice) and only record what they would
-  // change.
+  // A dry run (default off): a save, a RemoveVerb, an import and CreateRegistryEntry called
+  // outside a save check and read as always, then write nothing at all (no key, no backup, no
+  // shell notice) and only record what they would change.
   [[nodiscard]] bool DryRun() const noexcept { return FDryRun; }
   void SetDryRun(bool Value) noexcept { FDryRun = Value; }
-  // The changes of the last save, RemoveVerb or import, in their order: made, or in a dry run
-  // those it would make. Also what a failed one made before it failed.
+  // The changes of the last save, RemoveVerb, import or CreateRegistryEntry called outside a
+  // save, in their order: made, or in a dry run those it would make. Also what a failed one
+  // made before it failed.
   [[nodiscard]] const std::vector<TRegChange>& Changes() const noexcept { return FChanges; }
 
  protected:

@@ -366,12 +366,19 @@ void TContextMenu::ImportFromBytes(std::string_view ABytes, TRegImportMode AMode
       if (Written != Before) NoteKey(Step.Key);
     }
   } catch (const EMachineCopyRemains& E) {
-    if (Transaction.CanRollBack()) Written = 0;
+    // Rolled back: nothing of it was made.
+    if (Transaction.CanRollBack()) {
+      Written = 0;
+      FChanges.clear();
+    }
     if (Current && Written != Before) NoteKey(Current->Key);
     if (Transaction.CanRollBack() || WrittenKeys.empty()) throw;
     throw EMachineCopyRemains(E.Message() + AlreadyWritten(WrittenKeys));
   } catch (const Exception& E) {
-    if (Transaction.CanRollBack()) Written = 0;
+    if (Transaction.CanRollBack()) {
+      Written = 0;
+      FChanges.clear();
+    }
     if (Current && Written != Before) NoteKey(Current->Key);
     if (Transaction.CanRollBack() || WrittenKeys.empty()) throw;
     throw ERegistryException(E.Message() + AlreadyWritten(WrittenKeys));
@@ -399,7 +406,9 @@ bool TContextMenu::RemoveVerb(const WideString& AName) {
   {
     TRegistry Reader(KEY_READ);
     Reader.SetRootKey(Where.RootKey);
-    if (!Reader.KeyExists(Key)) {
+    // A key that refuses to be read is there: its delete, which the registry may refuse too,
+    // decides.
+    if (!Reader.KeyExists(Key) && !Reader.KeyRefused(Key)) {
       FChanges.clear();
       return false;
     }

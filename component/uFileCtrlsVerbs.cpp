@@ -20,13 +20,18 @@ class TValues {
     return std::any_of(FNames.begin(), FNames.end(),
                        [Name](const WideString& N) { return WideSameName(N, Name); });
   }
-  // Its text when it exists and reads as text.
-  [[nodiscard]] std::optional<WideString> Text(const WideString& Name) const {
+  // Its text when it exists and reads as text; AExpands tells whether it is REG_EXPAND_SZ.
+  [[nodiscard]] std::optional<WideString> Text(const WideString& Name,
+                                               bool* AExpands = nullptr) const {
     if (!Has(Name)) return std::nullopt;
     std::uint32_t Type = 0;
     std::vector<std::uint8_t> Data;
     if (!FReg.ReadRawData(Name, Type, Data)) return std::nullopt;
-    return RegDataText(Type, Data);
+    auto Read = RegDataText(Type, Data);
+    if (Read && AExpands) {
+      *AExpands = Type == static_cast<std::uint32_t>(TRegDataType::ExpandString);
+    }
+    return Read;
   }
   [[nodiscard]] std::optional<std::uint32_t> Dword(const WideString& Name) const {
     if (!Has(Name)) return std::nullopt;
@@ -67,7 +72,8 @@ std::vector<TContextMenuVerb> VerbsBelow(const TContextMenuVerbReader& AReader, 
 
 TContextMenuVerb TContextMenuVerbReader::Read(TRegistry& AReg, const WideString& AKey,
                                               const WideString& AName,
-                                              std::vector<TContextMenuVerb>* ASubVerbs) const {
+                                              std::vector<TContextMenuVerb>* ASubVerbs,
+                                              TContextMenuVerbOptions* AOptions) const {
   TContextMenuVerb Verb;
   Verb.FName = AName;
   AReg.CloseKey();
@@ -79,7 +85,8 @@ TContextMenuVerb TContextMenuVerbReader::Read(TRegistry& AReg, const WideString&
     const auto Caption = Values.Text(u"");
     Verb.FWideCaption = Caption.value_or(WideString());
     Verb.FCaption = ShortString(Verb.FWideCaption);
-    Verb.FIcon = Values.Text(u"icon").value_or(WideString());
+    const auto Icon = Values.Text(u"icon", &Verb.FIconExpands);
+    Verb.FIcon = Icon.value_or(WideString());
     MuiVerb = Values.Text(u"MUIVerb");
     Verb.FAppliesTo = Values.Text(u"AppliesTo");
     Verb.FMultiSelectModel = Values.Text(u"MultiSelectModel");
@@ -94,15 +101,34 @@ TContextMenuVerb TContextMenuVerbReader::Read(TRegistry& AReg, const WideString&
     SharedSubVerbs = Values.Text(kSubCommandsKey);
     Handler = Values.Has(u"ExplorerCommandHandler");
     Submenu = Values.Has(u"SubCommands") || Values.Has(kSubCommandsKey);
+    if (AOptions) {
+      AOptions->Extended = Values.Has(ContextRegValueExtended);
+      AOptions->Disabled = Values.Has(ContextRegValueLegacyDisable);
+      const auto Position = Values.Text(ContextRegValuePosition);
+      AOptions->Position = Position ? ContextMenuPositionOf(*Position) : TContextMenuPosition::None;
+      AOptions->HasCaption = Caption.has_value();
+      AOptions->HasIcon = Icon.has_value();
+    }
   }
+  // The verb key's subkeys, listed once, tell whether its command and submenu keys exist; a
+  // key that could not be opened or listed, or has none, is asked for each.
+  TStringList SubKeys;
+  if (AReg.HasCurrentKey()) AReg.GetKeyNames(SubKeys);
+  const auto Listed = [&SubKeys](std::u16string_view Name) {
+    return SubKeys.empty() ||
+           std::any_of(SubKeys.begin(), SubKeys.end(),
+                       [Name](const WideString& N) { return WideSameName(N, Name); });
+  };
   const WideString OwnSubVerbs = AKey + u"\\" + kSubCommandsKey;
-  const bool OwnSubKey = AReg.KeyExists(OwnSubVerbs);
+  const bool OwnSubKey = Listed(kSubCommandsKey) && AReg.KeyExists(OwnSubVerbs);
   Submenu = Submenu || OwnSubKey;
 
   AReg.CloseKey();
-  if (AReg.OpenKeyReadOnly(AKey + ContextRegPathCommand)) {
+  if (Listed(u"command") && AReg.OpenKeyReadOnly(AKey + ContextRegPathCommand)) {
     const TValues Values(AReg);
-    Verb.FWideCommand = Values.Text(u"").value_or(WideString());
+    const auto Command = Values.Text(u"", &Verb.FCommandExpands);
+    Verb.FHasCommand = Command.has_value();
+    Verb.FWideCommand = Command.value_or(WideString());
     Handler = Handler || Values.Has(u"DelegateExecute");
   }
   AReg.CloseKey();

@@ -2,6 +2,7 @@
 // How an AllVerbs load reads a verb key: its kind, what Explorer shows, its conditions and a
 // submenu's verbs.
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -23,17 +24,29 @@ struct TContextMenu::TLoadedOptions {
 // the empty location.
 [[nodiscard]] bool IconFileFound(const WideString& AIcon);
 
+// What a load keeps of a verb key besides the verb itself: its options, and whether its
+// caption and icon are stored as text.
+struct TContextMenuVerbOptions {
+  bool Extended = false;
+  bool Disabled = false;
+  TContextMenuPosition Position = TContextMenuPosition::None;
+  bool HasCaption = false;
+  bool HasIcon = false;
+};
+
 struct TContextMenuVerbReader {
   // The component's scope: a submenu's shared key (its ExtendedSubCommandsKey value, a path
   // below the classes root) is looked up there first, then in the classes root.
   TRootKey Root = HKEY_CLASSES_ROOT;
   WideString ClassesPrefix;
 
-  // The verb below AKey, as AReg's root holds it; the sub-verbs of a submenu into ASubVerbs.
-  // AReg's open key is closed.
+  // The verb below AKey, as AReg's root holds it; the sub-verbs of a submenu into ASubVerbs,
+  // its options into AOptions. A value of a type that is no text reads as missing. AReg's
+  // open key is closed.
   [[nodiscard]] TContextMenuVerb Read(TRegistry& AReg, const WideString& AKey,
                                       const WideString& AName,
-                                      std::vector<TContextMenuVerb>* ASubVerbs) const;
+                                      std::vector<TContextMenuVerb>* ASubVerbs,
+                                      TContextMenuVerbOptions* AOptions = nullptr) const;
 };
 
 // The shell key's default value as the list of verb names Explorer orders by: separated by

@@ -153,6 +153,18 @@ bool TRegistry::KeyExists(const WideString& Key) {
   return OpenForReading(StripLeadingBackslash(Key), Handle);
 }
 
+bool TRegistry::KeyRefused(const WideString& Key) {
+  const auto Path = StripLeadingBackslash(Key);
+  if (HasNul(Path)) return false;
+  for (const std::uint32_t Access : kReadFallbacks) {
+    std::unique_ptr<KeyHandle> Handle;
+    if (FBackend->OpenKey(FRootKey, Path, Access, Handle) != quorvane::registry::kAccessDenied) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool TRegistry::OpenKey(const WideString& Key, bool CanCreate) {
   const auto Path = StripLeadingBackslash(Key);
   if (HasNul(Path)) return false;

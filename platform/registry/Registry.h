@@ -174,6 +174,9 @@ class TRegistry {
 
   // True when the key exists and can be opened for reading.
   [[nodiscard]] bool KeyExists(const WideString& Key);
+  // True when the registry refuses to open the key for reading (access denied), which a key
+  // that is missing never is: KeyExists is false for both.
+  [[nodiscard]] bool KeyRefused(const WideString& Key);
   // Opens the key with Access, creating it and any missing keys above it when CanCreate. On
   // success it becomes the open key.
   bool OpenKey(const WideString& Key, bool CanCreate);

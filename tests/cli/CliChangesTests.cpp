@@ -14,6 +14,12 @@
 
 #include "tests/cli/CliFixture.h"
 
+#ifdef _WIN32
+#include "tests/windows/KeySecurity.h"
+#else
+#include <sqlite3.h>
+#endif
+
 namespace quorvane::test {
 namespace {
 
@@ -190,6 +196,158 @@ TEST_F(ShellVerbsChangesTest, ASubmenuAndACOMVerbAreListedByKindAndKeptAsTheyAre
   EXPECT_NE(Reg.Out.find("Extended"), std::string::npos) << Reg.Out;
   EXPECT_EQ(Reg.Out.find("icon"), std::string::npos) << Reg.Out;
 #endif
+}
+
+// Makes the registry refuse every write into the key and its delete, readable as before, as it
+// refuses a key its user may not write: through the registry's own security on Windows; on the
+// store with SQLite itself, on the test's own store file, for every key of that name.
+class TRefusedKey {
+ public:
+  TRefusedKey(const TestRegistry& ARegistry, const WideString& AKey) : FKey(AKey) {
+#ifdef _WIN32
+    static_cast<void>(ARegistry);
+    // Everyone may read it, so that an export or a backup still can.
+    FRefused = SetKeyAllowed(AKey, KEY_READ);
+#else
+    FStore = ARegistry.StorePath();
+    // Folded names are stored as UTF-16BE; the name goes in as a bound parameter.
+    std::string Folded;
+    for (const char16_t C : WideFoldCase(AKey.substr(AKey.rfind(u'\\') + 1))) {
+      Folded += static_cast<char>(C >> 8);
+      Folded += static_cast<char>(C & 0xFF);
+    }
+    // The keys of that name, and the keys right below them.
+    const std::string Named =
+        "(SELECT id FROM registry_keys WHERE folded IN (SELECT folded FROM qv_refused))";
+    const std::string Below = "(SELECT id FROM registry_keys WHERE parent IN " + Named + ")";
+    const std::string Refuse = " BEGIN SELECT RAISE(ABORT, 'access refused'); END;";
+    // Their values' writes, and the deletes of them and all they hold.
+    std::string Sql = "CREATE TABLE qv_refused(folded BLOB);";
+    Sql += "CREATE TRIGGER qv_refuse BEFORE INSERT ON registry_values WHEN NEW.key IN " + Named;
+    Sql += Refuse;
+    Sql += "CREATE TRIGGER qv_refuse_keys BEFORE DELETE ON registry_keys WHEN OLD.id IN " + Named;
+    Sql += " OR OLD.id IN " + Below + Refuse;
+    Sql += "CREATE TRIGGER qv_refuse_values BEFORE DELETE ON registry_values WHEN OLD.key IN ";
+    Sql += Named + " OR OLD.key IN " + Below + Refuse;
+    FRefused = Execute(Sql, &Folded);
+#endif
+  }
+  TRefusedKey(const TRefusedKey&) = delete;
+  TRefusedKey& operator=(const TRefusedKey&) = delete;
+  ~TRefusedKey() { Allow(); }
+
+  [[nodiscard]] bool Refused() const noexcept { return FRefused; }
+  // Writable again, so that what the registry holds can be read back.
+  void Allow() {
+    if (!FRefused) return;
+#ifdef _WIN32
+    FRefused = !SetKeyRefused(FKey, false);
+#else
+    FRefused = !Execute(
+        "DROP TRIGGER qv_refuse; DROP TRIGGER qv_refuse_keys; DROP TRIGGER qv_refuse_values;"
+        "DROP TABLE qv_refused");
+#endif
+  }
+
+ private:
+#ifndef _WIN32
+  // Runs ASql and, with AFolded, records that name as refused.
+  [[nodiscard]] bool Execute(const std::string& ASql, const std::string* AFolded = nullptr) const {
+    sqlite3* Db = nullptr;
+    bool Done = sqlite3_open(FStore.c_str(), &Db) == SQLITE_OK &&
+                sqlite3_exec(Db, ASql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (Done && AFolded) {
+      sqlite3_stmt* Insert = nullptr;
+      Done = sqlite3_prepare_v2(Db, "INSERT INTO qv_refused(folded) VALUES (?1)", -1, &Insert,
+                                nullptr) == SQLITE_OK &&
+             sqlite3_bind_blob(Insert, 1, AFolded->data(), static_cast<int>(AFolded->size()),
+                               SQLITE_TRANSIENT) == SQLITE_OK &&
+             sqlite3_step(Insert) == SQLITE_DONE;
+      sqlite3_finalize(Insert);
+    }
+    sqlite3_close(Db);
+    return Done;
+  }
+  std::filesystem::path FStore;
+#endif
+  WideString FKey;
+  bool FRefused = false;
+};
+
+// A write refused part way: the tool prints the changes that were made, as after a success,
+// then the error, and exits with 1; what it printed is what the registry holds.
+TEST_F(ShellVerbsChangesTest, AWriteRefusedPartWayPrintsWhatWasWrittenThenTheError) {
+  const WideString ExtKey = u"." + Ext;
+  const WideString Verb = ExtKey + u"\\shell\\new";
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(Reg.OpenKey(Verb + u"\\command", true));
+  }
+  const std::vector<std::string> Before = Snapshot(HKEY_CLASSES_ROOT, ExtKey);
+  TRefusedKey Refused(Registry, Verb + u"\\command");
+  ASSERT_TRUE(Refused.Refused());
+  // The verb key's caption, icon and Extended are written; the command key refuses.
+  const TRunResult Set = Tool({"set", ExtArg, "new", "--caption", "New", "--icon", "", "--extended",
+                               "--command", "new.exe", "--scope", "classes"});
+  // A second run, quiet: its caption is written, and nothing printed but the error.
+  const TRunResult Quiet = Tool({"set", ExtArg, "new", "--caption", "Other", "--command",
+                                 "other.exe", "--scope", "classes", "-q"});
+  Refused.Allow();
+  ASSERT_FALSE(Refused.Refused());
+
+  EXPECT_EQ(Set.Code, 1) << Set.Out;
+  EXPECT_FALSE(Set.Err.empty());
+  const std::string Key = "HKEY_CLASSES_ROOT\\" + U8(Verb);
+  EXPECT_EQ(Set.Out, "set " + Key + ": the default value = \"New\"\n" + "set " + Key +
+                         ": \"icon\" = \"\"\n" + "set " + Key + ": \"Extended\" = \"\"\n");
+  EXPECT_EQ(Quiet.Code, 1);
+  EXPECT_EQ(Quiet.Out, "");
+  EXPECT_FALSE(Quiet.Err.empty());
+  // Exactly the values printed, and the quiet run's caption, are in the registry.
+  std::vector<std::string> Added;
+  for (const std::string& Line : Snapshot(HKEY_CLASSES_ROOT, ExtKey)) {
+    if (std::find(Before.begin(), Before.end(), Line) == Before.end()) {
+      Added.push_back(Line.substr(0, Line.rfind('|')));
+    }
+  }
+  const std::string At = U8(Verb);
+  std::vector<std::string> Printed{At + " |  | type 1 ", At + " | icon | type 1 ",
+                                   At + " | Extended | type 1 "};
+  std::sort(Added.begin(), Added.end());
+  std::sort(Printed.begin(), Printed.end());
+  EXPECT_EQ(Added, Printed);
+  EXPECT_EQ(GetString(HKEY_CLASSES_ROOT, Verb, u""), u"Other");
+  EXPECT_FALSE(HasValue(HKEY_CLASSES_ROOT, Verb + u"\\command", u""));
+}
+
+// A repair refused part way: the removal made before the refused one is printed with the
+// report, the refusal among its errors, exit 1; the registry holds what it says.
+TEST_F(ShellVerbsTest, ADoctorFixRefusedPartWayPrintsTheRemovalMadeThenTheError) {
+  const TempFolder Temp("shellverbs-refused-fix-" + ExtArg);
+  const std::string Gone = U8((Temp.Path() / "gone" / "tool.exe").u16string());
+  const WideString Shell = u"." + Ext + u"\\shell\\";
+  for (const char16_t* Name : {u"a", u"b"}) {
+    PutString(HKEY_CLASSES_ROOT, Shell + Name + u"\\command", u"",
+              Utf8ToWide("\"" + Gone + "\" \"%1\""));
+  }
+  const std::filesystem::path Backups = Temp.Path() / "backups";
+  std::filesystem::create_directories(Backups);
+  TRefusedKey Refused(Registry, Shell + u"b");
+  ASSERT_TRUE(Refused.Refused());
+  const TRunResult Fix = Tool({"doctor", ExtArg, "--fix", "--scope", "classes", "--backup-folder",
+                               U8(Backups.u16string())});
+  Refused.Allow();
+  ASSERT_FALSE(Refused.Refused());
+
+  EXPECT_EQ(Fix.Code, 1) << Fix.Out;
+  EXPECT_NE(Fix.Out.find("backed up to "), std::string::npos) << Fix.Out;
+  const std::string Deleted = "deleted HKEY_CLASSES_ROOT\\" + U8(Shell);
+  EXPECT_NE(Fix.Out.find(Deleted + "a with its subkeys\n"), std::string::npos) << Fix.Out;
+  EXPECT_EQ(Fix.Out.find(Deleted + "b"), std::string::npos) << Fix.Out;
+  EXPECT_NE(Fix.Err.find("shellverbs doctor: " + ExtArg + ": "), std::string::npos) << Fix.Err;
+  EXPECT_FALSE(HasKey(HKEY_CLASSES_ROOT, Shell + u"a"));
+  EXPECT_TRUE(HasKey(HKEY_CLASSES_ROOT, Shell + u"b\\command"));
 }
 
 }  // namespace

@@ -18,6 +18,10 @@
 #include "component/uFileCtrls.h"
 #include "tests/cli/CliFixture.h"
 
+#ifdef _WIN32
+#include "tests/windows/KeySecurity.h"
+#endif
+
 namespace quorvane::test {
 namespace {
 
@@ -379,6 +383,26 @@ TEST_F(ShellVerbsTest, HelpAndVersionExitWithZero) {
     EXPECT_NE(Help.Out.find(Field), std::string::npos) << Field;
   }
 }
+
+#ifdef _WIN32
+// An extension key that refuses to be read is no missing one: the export says which key it
+// could not read, not that there is nothing to export, and writes no file.
+TEST_F(ShellVerbsTest, AnExportOfARefusedExtensionKeyNamesItAndWritesNoFile) {
+  const WideString Key = u"." + Ext;
+  PutString(HKEY_CLASSES_ROOT, Key + u"\\shell\\open\\command", u"", u"open.exe");
+  const TempFolder Temp("shellverbs-refused-" + ExtArg);
+  const std::filesystem::path File = Temp.Path() / "out.reg";
+  ASSERT_TRUE(SetKeyRefused(Key, true));
+  const TRunResult Run =
+      Tool({"export", ExtArg, File.string(), "--scope", "classes", "--target", "extension"});
+  const bool Allowed = SetKeyRefused(Key, false);
+  EXPECT_EQ(Run.Code, 1) << Run.Out;
+  EXPECT_NE(Run.Err.find("\"HKEY_CLASSES_ROOT\\" + U8(Key) + "\""), std::string::npos) << Run.Err;
+  EXPECT_EQ(Run.Err.find("Nothing to export"), std::string::npos) << Run.Err;
+  EXPECT_FALSE(std::filesystem::exists(File));
+  ASSERT_TRUE(Allowed);
+}
+#endif
 
 }  // namespace
 }  // namespace quorvane::test

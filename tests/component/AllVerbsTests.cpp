@@ -266,6 +266,71 @@ TEST_F(AllVerbs, ASubmenuOfCommandStoreVerbsKeepsItsSubCommands) {
   EXPECT_EQ(U8(Cascade.ShownCaption()), "QvStore") << "no MUIVerb, no default value: the name";
 }
 
+// Values of a type Explorer does not read as text read as missing, and the types that tell
+// how a text is read are kept: a caption, an icon or a command of another type must not end
+// the load of every other verb, nor be written over by a save that did not touch them.
+TEST_F(AllVerbs, AValueOfAnotherTypeReadsAsMissingAndExpandableTextsSaySo) {
+  const WideString Shell = WideString(kAllFilesUserKey) + u"\\shell\\";
+  {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CURRENT_USER);
+    ASSERT_TRUE(Reg.OpenKey(Shell + u"QvTyped", true));
+    Reg.WriteInteger(u"", 7);
+    const std::uint8_t Bytes[] = {1, 2, 3};
+    Reg.WriteBinaryData(u"icon", Bytes, sizeof Bytes);
+    Reg.CloseKey();
+    ASSERT_TRUE(Reg.OpenKey(Shell + u"QvTyped\\command", true));
+    Reg.WriteInteger(u"", 9);
+    Reg.CloseKey();
+    ASSERT_TRUE(Reg.OpenKey(Shell + u"QvStore", true));
+    Reg.WriteExpandString(u"icon", u"%QV_ICONS%\\store.png");
+    Reg.CloseKey();
+    ASSERT_TRUE(Reg.OpenKey(Shell + u"QvStore\\command", true));
+    Reg.WriteExpandString(u"", u"%QV_TOOLS%\\store %1");
+    Reg.CloseKey();
+    ASSERT_TRUE(Reg.OpenKey(Shell + u"QvNew\\command", true));
+    Reg.WriteString(u"", u"");
+  }
+  Menu.SetExt(ShortString(u"*"));
+  ASSERT_NO_THROW(Menu.LoadFromRegistry());
+  struct Row {
+    const char16_t* Name;
+    const char* Shown;
+    const char* Icon;
+    bool IconExpands;
+    bool HasCommand;
+    const char* Command;
+    bool CommandExpands;
+  } const Rows[] = {
+      {u"QvTyped", "QvTyped", "", false, false, "", false},
+      {u"QvStore", "QvStore", "%QV_ICONS%\\store.png", true, true, "%QV_TOOLS%\\store %1", true},
+      {u"QvNew", "QvNew", "", false, true, "", false},
+      {u"QvEdit", "Edit as text", nullptr, false, true, "%SystemRoot%\\notepad.exe \"%1\"", true},
+      {u"QvShare", "Share", "", false, false, "", false},
+  };
+  for (const Row& R : Rows) {
+    SCOPED_TRACE(U8(R.Name));
+    const TContextMenuItem& Item = Verb(R.Name);
+    EXPECT_EQ(U8(Item.ShownCaption()), R.Shown);
+    if (R.Icon) {
+      EXPECT_EQ(U8(Item.Icon()), R.Icon);
+    }
+    EXPECT_EQ(Item.IconExpands(), R.IconExpands);
+    EXPECT_EQ(Item.HasCommand(), R.HasCommand);
+    EXPECT_EQ(U8(Item.WideCommand()), R.Command);
+    EXPECT_EQ(Item.CommandExpands(), R.CommandExpands);
+  }
+  const auto Before = Everything();
+  Menu.SaveToRegistry();
+  EXPECT_TRUE(Menu.Changes().empty());
+  EXPECT_EQ(Everything(), Before);
+  // A caption the host sets is written over the value of the other type.
+  Verb(u"QvTyped").SetWideCaption(u"Typed");
+  Menu.SaveToRegistry();
+  ASSERT_EQ(Menu.Changes().size(), 1u);
+  EXPECT_EQ(U8(Menu.Changes()[0].Key), "HKEY_CURRENT_USER\\" + U8(Shell) + "QvTyped");
+}
+
 TEST_F(AllVerbs, TheDescribedLoadStaysAsItWas) {
   Menu.SetLoadMode(TContextMenuLoadMode::Described);
   Menu.SetExt(ShortString(u"*"));

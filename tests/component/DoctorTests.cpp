@@ -3,6 +3,7 @@
 // made at run time, so the same cases run on Linux and under Wine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cwchar>
 #include <filesystem>
@@ -529,6 +530,80 @@ TEST(VerbProblems, OfAMenuCheckTheVerbsWithACommandLineInOrder) {
 
   // A verb whose program is there stays, whatever its icon.
   EXPECT_EQ(StaleVerbs(Menu.Items()), std::vector<WideString>{u"stale"});
+}
+
+}  // namespace
+
+namespace {
+
+void PutText(const WideString& AKey, const WideString& AName, const WideString& AValue) {
+  TRegistry Reg;
+  Reg.SetRootKey(HKEY_CLASSES_ROOT);
+  if (!Reg.OpenKey(AKey, true)) throw Exception(u"cannot create " + AKey);
+  Reg.WriteString(AName, AValue);
+}
+
+// Verbs read by the AllVerbs load: the command line exactly as stored, letters beyond the
+// narrow code page included, and what the verb is. A submenu and a COM verb run no command
+// line, also when a command key is left below them.
+TEST(VerbProblems, OfLoadedVerbsUseTheStoredCommandAndTheKind) {
+  const DoctorFixture Fixture;
+  Fixture.Make(u"Программы\\tool.exe");
+  Fixture.Make(u"編集\\tool.exe");
+  WideString Shell = Fixture.Text(u"{name}");
+  Shell.insert(0, 1, u'.');
+  Shell.append(u"\\shell\\");
+  const WideString Gone = Fixture.Text(u"{dir}\\Удалено\\tool.exe");
+  struct Verb {
+    const char16_t* Name;
+    WideString Command;
+    const char16_t* Extra;  // a value of the verb key, or "command\..." of its command key
+  } const Verbs[] = {
+      {u"cyrillic", Fixture.Text(u"\"{dir}\\Программы\\tool.exe\" \"%1\""), nullptr},
+      {u"cjk", Fixture.Text(u"{dir}\\編集\\tool.exe \"%1\""), nullptr},
+      {u"gone", Fixture.Text(u"\"{dir}\\Удалено\\tool.exe\" \"%1\""), nullptr},
+      {u"submenu", Fixture.Text(u"\"{dir}\\Removed\\tool.exe\""), u"SubCommands"},
+      {u"com", Fixture.Text(u"\"{dir}\\Removed\\tool.exe\""), u"command\\DelegateExecute"},
+  };
+  for (const Verb& V : Verbs) {
+    PutText(Shell + V.Name + u"\\command", u"", V.Command);
+    if (!V.Extra) continue;
+    const WideString Extra(V.Extra);
+    const auto Slash = Extra.find(u'\\');
+    if (Slash == WideString::npos) {
+      PutText(Shell + V.Name, Extra, u"");
+    } else {
+      PutText(Shell + V.Name + u"\\" + Extra.substr(0, Slash), Extra.substr(Slash + 1),
+              u"{11dbb47c-a525-400b-9e80-a54615a090c0}");
+    }
+  }
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Fixture.Text(u"{name}")));
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  Menu.LoadFromRegistry();
+  ASSERT_EQ(Menu.Items().Count(), 5);
+
+  std::vector<WideString> Checked;
+  for (const TVerbCheck& Check : CheckVerbs(Menu.Items())) Checked.push_back(Check.Verb);
+  // In the registry's order, which differs between the backends.
+  std::sort(Checked.begin(), Checked.end());
+  EXPECT_EQ(Checked, (std::vector<WideString>{u"cjk", u"cyrillic", u"gone"}));
+  EXPECT_EQ(StaleVerbs(Menu.Items()), std::vector<WideString>{u"gone"});
+  const std::vector<TVerbProblem> Problems = VerbProblems(Menu.Items());
+  ASSERT_EQ(Problems.size(), 1u);
+  EXPECT_EQ(Problems[0].Verb, u"gone");
+  EXPECT_EQ(WideToUtf8(Problems[0].Detail), WideToUtf8(Gone)) << "named as stored, not as ?";
+
+  for (int I = 0; I < Menu.Items().Count(); ++I) {
+    const TContextMenuItem& Item = *Menu.Items()[I];
+    SCOPED_TRACE(WideToUtf8(Item.Name()));
+    const std::optional<TVerbCheck> Check = CheckVerb(Item);
+    const bool Runs = Item.Kind() == TContextMenuVerbKind::Command;
+    ASSERT_EQ(Check.has_value(), Runs);
+    if (Runs && Item.Name() != u"gone") {
+      EXPECT_EQ(Check->Program.Status, TProgramStatus::AbsolutePath);
+    }
+  }
 }
 
 }  // namespace

@@ -123,6 +123,18 @@ struct DryCase {
 
 class DryRun : public Changes, public ::testing::WithParamInterface<DryCase> {};
 
+// What derived code of a host calls: one entry written outside any save.
+struct TEntryWriter : TContextMenu {
+  static void Write(TContextMenu& AMenu, const WideString& AName, const char16_t* ACaption,
+                    const char16_t* ACommand) {
+    TRegistry Reg;
+    Reg.SetRootKey(HKEY_CLASSES_ROOT);
+    Reg.SetAccess(KEY_WRITE);
+    (AMenu.*(&TEntryWriter::CreateRegistryEntry))(Reg, AName, ShortString(ACaption),
+                                                  AnsiString(ACommand), u"");
+  }
+};
+
 TEST_P(DryRun, WritesNothingAndRecordsWhatTheRealRunThenDoes) {
   const DryCase& Case = GetParam();
   Case.Plant(*this);
@@ -164,6 +176,15 @@ INSTANTIATE_TEST_SUITE_P(
                   // A new entry: its keys are created by the real run only.
                   T.Menu.Items().Add()->SetName(u"print");
                   T.Menu.SaveToRegistry();
+                }},
+        DryCase{"CreateRegistryEntryOutsideASave",
+                [](Changes& T) {
+                  quorvane::test::Plant(T.ExtKey, {u"open", u"Old", u"", u"tool.exe", true});
+                },
+                [](Changes& T) {
+                  T.Menu.LoadFromRegistry();
+                  // A new verb: its keys are created by the real run only.
+                  TEntryWriter::Write(T.Menu, u"print", u"Print", u"tool.exe /p");
                 }},
         DryCase{"RemoveVerb",
                 [](Changes& T) {

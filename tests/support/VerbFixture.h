@@ -15,7 +15,7 @@ inline constexpr char16_t kSharedMenuKey[] = u"*\\ContextMenus\\MyMenu";
 // The verbs below kAllFilesUserKey\shell the fixture and its tests write, and so own.
 inline constexpr const char16_t* kFixtureVerbs[] = {u"QvArchive", u"QvEdit",  u"QvOpenHere",
                                                     u"QvPreview", u"QvShare", u"QvTools",
-                                                    u"QvStore",   u"QvNew"};
+                                                    u"QvStore",   u"QvNew",   u"QvTyped"};
 
 // On Windows the all-files key is every program's: the fixture removes exactly what it owns,
 // in the user's and the machine's classes, before it plants (what a run that broke off left)

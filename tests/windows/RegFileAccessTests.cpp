@@ -87,4 +87,55 @@ TEST_F(RefusedRegFile, AKeyThatCannotBeListedEndsTheExport) {
   EXPECT_NE(Message->find(ExtKey + u"\\shell"), WideString::npos) << WideToUtf8(*Message);
 }
 
+// A top key of the export that refuses to be read is no missing key: the export raises,
+// naming it, as for a key below the top, and a save whose backup it is writes nothing.
+struct RefusedTop {
+  const char* Label;
+  const char16_t* Denied;  // below the classes root, "{ext}" the extension's key
+  TContextMenuTarget Target;
+};
+
+void PrintTo(const RefusedTop& Case, std::ostream* Os) { *Os << Case.Label; }
+
+class RefusedTopKey : public RefusedRegFile, public ::testing::WithParamInterface<RefusedTop> {};
+
+TEST_P(RefusedTopKey, EndsTheExportAndTheSave) {
+  const RefusedTop& Case = GetParam();
+  WideString Denied(Case.Denied);
+  Denied.replace(Denied.find(u"{ext}"), 5, ExtKey);
+  Put(ExtKey, u"", u"Stored");
+  Put(ExtKey + u"\\shell\\open\\command", u"", u"tool.exe");
+  Put(u"SystemFileAssociations\\" + ExtKey + u"\\shell\\view\\command", u"", u"view.exe");
+  Deny(Denied);
+  Menu.SetTarget(Case.Target);
+  const auto Message =
+      MessageOf<ERegistryException>([&] { static_cast<void>(Menu.ExportToBytes()); });
+  ASSERT_TRUE(Message.has_value()) << "read as missing";
+  EXPECT_NE(Message->find(u"HKEY_CLASSES_ROOT\\" + Denied + u"\""), WideString::npos)
+      << WideToUtf8(*Message);
+
+  const std::filesystem::path Folder =
+      std::filesystem::temp_directory_path() / ("qv-refused-" + WideToUtf8(Ext));
+  std::filesystem::create_directories(Folder);
+  Menu.SetBackupFolder(Folder.u16string());
+  TContextMenuItem* Item = Menu.Items().Add();
+  Item->SetName(u"print");
+  Item->SetCommand(AnsiString(u"print.exe"));
+  EXPECT_TRUE(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }).has_value());
+  EXPECT_TRUE(std::filesystem::is_empty(Folder)) << "a backup lacking the key was written";
+  std::filesystem::remove_all(Folder);
+  // Readable again, so that a write the save made would show.
+  ASSERT_TRUE(SetKeyRefused(Denied, false));
+  EXPECT_EQ(Get(ExtKey + u"\\shell\\print\\command", u""), std::nullopt);
+  EXPECT_EQ(Get(u"SystemFileAssociations\\" + ExtKey + u"\\shell\\print\\command", u""),
+            std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tops, RefusedTopKey,
+    ::testing::Values(RefusedTop{"TheExtensionKey", u"{ext}", TContextMenuTarget::Extension},
+                      RefusedTop{"TheSystemShellKey", u"SystemFileAssociations\\{ext}\\shell",
+                                 TContextMenuTarget::System}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "component/uFileCtrls.h"
@@ -88,6 +89,49 @@ TEST_F(RefusedKeys, ASaveWhoseExtensionKeyIsRefusedFailsItsFirstWrite) {
   EXPECT_EQ(Fired, 0);
 }
 
+// The real registry keeps what a save wrote before a refused write: Changes() lists exactly
+// those writes, never the refused one.
+TEST_F(RefusedKeys, AFailedSaveRecordsOnlyTheWritesItMade) {
+  const WideString Entry = ExtKey + u"\\shell\\open";
+  Put(Entry + u"\\command", u"", u"old.exe");
+  Deny(Entry + u"\\command");
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  TContextMenuItem* Item = Menu.Items().Add();
+  Item->SetName(u"open");
+  Item->SetCaption(ShortString(u"Open"));
+  Item->SetCommand(AnsiString(u"new.exe"));
+  EXPECT_TRUE(MessageOf<ERegistryException>([&] { Menu.SaveToRegistry(); }).has_value());
+  std::vector<std::string> Recorded;
+  for (const TRegChange& Change : Menu.Changes()) {
+    Recorded.push_back(WideToUtf8(Change.Key) + "|" + WideToUtf8(Change.ValueName));
+  }
+  const std::string Root = "HKEY_CLASSES_ROOT\\";
+  EXPECT_EQ(Recorded, (std::vector<std::string>{Root + WideToUtf8(ExtKey) + "|",
+                                                Root + WideToUtf8(Entry) + "|",
+                                                Root + WideToUtf8(Entry) + "|icon"}));
+  auto Reader = Accessor(KEY_READ);
+  ASSERT_TRUE(Reader->OpenKeyReadOnly(Entry));
+  EXPECT_EQ(Reader->ReadString(u""), u"Open");
+  EXPECT_TRUE(Reader->ValueExists(u"icon"));
+}
+
+// A verb key that refuses to be read is there: its removal is refused, never reported as the
+// removal of a verb that does not exist.
+TEST_F(RefusedKeys, RemoveVerbOfARefusedVerbKeyRaisesAndLeavesIt) {
+  const WideString Verb = ExtKey + u"\\shell\\open";
+  Put(Verb + u"\\command", u"", u"tool.exe");
+  Deny(Verb);
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  EXPECT_TRUE(MessageOf<ERegistryException>([&] {
+                static_cast<void>(Menu.RemoveVerb(u"open"));
+              }).has_value());
+  EXPECT_TRUE(Menu.Changes().empty());
+  ASSERT_TRUE(SetKeyRefused(Verb, false));
+  EXPECT_TRUE(Accessor(KEY_READ)->KeyExists(Verb + u"\\command"));
+}
+
 TEST_F(RefusedKeys, ALoadTakesARefusedExtensionKeyForOneWithoutValues) {
   Put(ExtKey, u"", u"Stored");
   Deny(ExtKey);
@@ -119,6 +163,36 @@ TEST_F(RefusedKeys, ALoadReadsARefusedEntryKeyAsHavingNoValues) {
   EXPECT_EQ(A.Icon(), u"");
   EXPECT_EQ(A.Command().Bytes(), "a.exe");
   EXPECT_EQ(Menu.Items().Items(1)->Caption().Bytes(), "Caption of b");
+}
+
+// The same in the AllVerbs load, whose verb keys are listed to find their command keys: one
+// that cannot be listed still finds its command.
+TEST_F(RefusedKeys, AnAllVerbsLoadFindsTheCommandBelowARefusedOrUnlistableVerbKey) {
+  const WideString Shell = ExtKey + u"\\shell";
+  Put(Shell + u"\\a\\command", u"", u"a.exe");
+  Put(Shell + u"\\b\\command", u"", u"b.exe");
+  Put(Shell + u"\\b", u"", u"Caption of b");
+  Deny(Shell + u"\\a");
+  ASSERT_TRUE(
+      quorvane::test::SetKeyAllowed(Shell + u"\\b", KEY_QUERY_VALUE | STANDARD_RIGHTS_READ));
+  FDenied.push_back(Shell + u"\\b");
+  TContextMenu Menu(nullptr);
+  Menu.SetExt(ShortString(Ext));
+  Menu.SetLoadMode(TContextMenuLoadMode::AllVerbs);
+  Menu.LoadFromRegistry();
+  ASSERT_EQ(Menu.Items().Count(), 2);
+  const struct {
+    const char16_t* Command;
+    const char16_t* Shown;
+  } Rows[] = {{u"a.exe", u"a"}, {u"b.exe", u"Caption of b"}};
+  for (int I = 0; I < 2; ++I) {
+    const TContextMenuItem& Item = *Menu.Items().Items(I);
+    SCOPED_TRACE(WideToUtf8(Item.Name()));
+    EXPECT_EQ(Item.Kind(), TContextMenuVerbKind::Command);
+    EXPECT_TRUE(Item.HasCommand());
+    EXPECT_EQ(Item.WideCommand(), Rows[I].Command);
+    EXPECT_EQ(Item.ShownCaption(), Rows[I].Shown);
+  }
 }
 
 TEST_F(RefusedKeys, ALoadFindsNoEntriesBelowARefusedShellKey) {
