@@ -296,13 +296,25 @@ class StoreBackend final : public Backend {
   bool KeyAlive(const StoreKey& K);
   // The key's values, read in one query and kept for the transaction; null outside one.
   const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
-  // Inserts FParts[Part] below Parent; returns its id.
-  std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
+  // A path split into its parts and folded: the merged classes root asks both of its parts for
+  // the same path in turn, and a create asks again, so the last two are kept. Nothing of the
+  // registry is in it, only what the path's text gives.
+  struct PathForm {
+    bool Used = false;
+    WideString Path;
+    Status Split = kSuccess;
+    // Into Path.
+    std::vector<std::u16string_view> Parts;
+    std::vector<std::size_t> Ends;
+    Bytes Key;
+  };
+  const PathForm& Form(std::u16string_view Path);
+  // Inserts P.Parts[Part] below Parent; returns its id.
+  std::int64_t InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent);
 
   store::Participant FAccess;
-  std::vector<std::u16string_view> FParts;
-  std::vector<std::size_t> FEnds;
-  Bytes FKey;
+  PathForm FForms[2];
+  int FNextForm = 0;
   Bytes FName;
   Bytes FFoldedName;
 };
@@ -361,6 +373,25 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   }
 }
 
+const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Path) {
+  for (const PathForm& P : FForms) {
+    if (P.Used && P.Path == Path) return P;
+  }
+  PathForm& P = FForms[FNextForm];
+  FNextForm = 1 - FNextForm;
+  P.Used = true;
+  P.Path.assign(Path);
+  P.Split = SplitPath(P.Path, P.Parts);
+  if (P.Split == kSuccess) {
+    FoldedPath(P.Parts, P.Ends, P.Key);
+  } else {
+    P.Parts.clear();
+    P.Ends.clear();
+    P.Key.clear();
+  }
+  return P;
+}
+
 bool StoreBackend::KeyAlive(const StoreKey& K) {
   if (K.Parent == 0) return true;
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
@@ -401,14 +432,14 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
   if (!H) return kInvalidHandle;
   // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
   if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   std::int64_t Id = H->Id;
   std::int64_t Parent = 0;
-  FoldedPath(FParts, FEnds, FKey);
-  if (!FParts.empty() && !FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) {
+  if (!P.Parts.empty() && !FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) {
     return kFileNotFound;
   }
-  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(FKey), Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(P.Key), Access);
   return kSuccess;
 }
 
@@ -418,12 +449,13 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   std::int64_t Id = H->Id;
   std::int64_t Parent = 0;
-  FoldedPath(FParts, FEnds, FKey);
-  const Bytes& Key = FKey;
-  const std::size_t N = FParts.size();
+  const Bytes& Key = P.Key;
+  const std::vector<std::size_t>& Ends = P.Ends;
+  const std::size_t N = P.Parts.size();
   if (N > 0) {
     // In a snapshot too: what it found may be gone by now.
     const bool WasWriting = FAccess.Conn().InTransaction();
@@ -438,15 +470,15 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       while (Existing > 0) {
         // Below a key this transaction created, only what it created since exists.
         if (Existing > 1) {
-          const auto* Above = K.Find(Root, Key.data(), FEnds[Existing - 2]);
-          if (Above && Above->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
+          const auto* Above = K.Find(Root, Key.data(), Ends[Existing - 2]);
+          if (Above && Above->Created && !K.Find(Root, Key.data(), Ends[Existing - 1])) {
             --Existing;
             Id = Above->Id;
             Parent = Above->Parent;
             break;
           }
         }
-        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id, Parent)) break;
+        if (FindKey(Root, Key.data(), Ends[Existing - 1], Id, Parent)) break;
         --Existing;
       }
       if (Existing == 0) {
@@ -455,8 +487,8 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       }
       for (std::size_t I = Existing; I < N; ++I) {
         Parent = Id;
-        Id = InsertKey(Key, I, Parent);
-        K.Remember(Root, Key.data(), FEnds[I], {Id, Parent, true});
+        Id = InsertKey(P, I, Parent);
+        K.Remember(Root, Key.data(), Ends[I], {Id, Parent, true});
       }
     }
   }
@@ -464,14 +496,14 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
   return kSuccess;
 }
 
-std::int64_t StoreBackend::InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent) {
-  LittleEndian(FParts[Part], FName);
+std::int64_t StoreBackend::InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent) {
+  LittleEndian(P.Parts[Part], FName);
   // The folded name is the path's last part.
-  const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
+  const std::size_t Start = Part == 0 ? 0 : P.Ends[Part - 1] + 2;
   Connection& C = FAccess.Conn();
   const std::int64_t Id = Known::Of(C).TakeId(C);
   Query Insert(C, kSqlInsertKey, Action::Write);
-  Insert.Bind(1, Parent).Bind(2, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(1, Parent).Bind(2, std::string_view(P.Key.data() + Start, P.Ends[Part] - Start));
   Insert.Bind(3, Id).Bind(4, FName);
   Insert.Step();
   return Id;
@@ -587,13 +619,13 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
   Path = UpToNul(Path);
   if (!FindHive(Root)) return kInvalidHandle;
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   // A hive cannot be deleted.
-  if (FParts.empty()) return kAccessDenied;
-  FoldedPath(FParts, FEnds, FKey);
+  if (P.Parts.empty()) return kAccessDenied;
   Connection& C = ForWriting();
   std::int64_t Id = 0, Parent = 0;
-  if (!FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) return kFileNotFound;
+  if (!FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
   Known::Of(C).ForgetKeys();
   for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
@@ -602,7 +634,7 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
     Q.Step();
   }
   Query Q(C, kSqlDeleteKey, Action::Write);
-  Q.Bind(1, Parent).Bind(2, LastPart(FKey));
+  Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
   Q.Step();
   return kSuccess;
 }
