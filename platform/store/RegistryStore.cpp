@@ -22,6 +22,7 @@ namespace {
 
 using store::Action;
 using store::Connection;
+using store::kKeptValuesLimit;
 using store::kMissingKey;
 using store::Known;
 using store::Query;
@@ -45,9 +46,6 @@ constexpr std::uint32_t kMaximumAllowed = 0x02000000u;
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kMaxValueNameLength = 16383;
-
-// The most data of one key's values kept for later reads in the same transaction.
-constexpr std::size_t kKeptValuesLimit = 16384;
 
 struct Hive {
   std::uint32_t Root;
@@ -111,6 +109,12 @@ constexpr char kSqlKeyAlive[] =
     "SELECT 1 FROM registry_keys WHERE parent = ?1 AND folded = ?2 AND id = ?3";
 constexpr char kSqlSubKeyNames[] =
     "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
+// The subkeys with their values, one row per value (or one without a value), in the order of
+// the subkeys and then of their values.
+constexpr char kSqlSubKeysWithValues[] =
+    "SELECT k.name, k.folded, k.id, v.name, v.folded, v.type, v.data FROM registry_keys k"
+    " LEFT JOIN registry_values v ON v.key = k.id WHERE k.parent = ?1"
+    " ORDER BY k.folded, v.folded";
 constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
 constexpr char kSqlKeyValues[] =
     "SELECT name, folded, type, data FROM registry_values WHERE key = ?1 ORDER BY folded";
@@ -254,14 +258,19 @@ std::uint32_t KeyRights(std::uint32_t Access) {
 }
 
 // An open key: its id, and where its row is (its parent's id and folded name; Parent 0 for a
-// hive), by which the store tells whether it still exists.
+// hive), by which the store tells whether it still exists; its hive and folded path, by which
+// a listing of its subkeys tells the transaction where they are.
 class StoreKey final : public KeyHandle {
  public:
-  StoreKey(std::int64_t AId, std::int64_t AParent, std::string_view AFolded, std::uint32_t AAccess)
-      : Id(AId), Parent(AParent), Folded(AFolded), Access(AAccess) {}
+  StoreKey(std::int64_t AId, std::int64_t AParent, std::uint32_t ARoot, const Bytes& APath,
+           std::uint32_t AAccess)
+      : Id(AId), Parent(AParent), Root(ARoot), Path(APath), Access(AAccess) {}
+  // Its own folded name, the path's last part.
+  [[nodiscard]] std::string_view Folded() const { return LastPart(Path); }
   const std::int64_t Id;
   const std::int64_t Parent;
-  const Bytes Folded;
+  const std::uint32_t Root;
+  const Bytes Path;
   const std::uint32_t Access;
 };
 
@@ -309,6 +318,9 @@ class StoreBackend final : public Backend {
     Bytes Key;
   };
   const PathForm& Form(std::u16string_view Path);
+  // The subkeys' names in a transaction, which learns where each is and, room permitting, its
+  // values.
+  void ListSubKeys(Connection& C, const StoreKey& K, std::vector<WideString>& Names);
   // Inserts P.Parts[Part] below Parent; returns its id.
   std::int64_t InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent);
 
@@ -395,7 +407,7 @@ const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Path) {
 bool StoreBackend::KeyAlive(const StoreKey& K) {
   if (K.Parent == 0) return true;
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
-  Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
+  Q.Bind(1, K.Parent).Bind(2, K.Folded()).Bind(3, K.Id);
   return Q.Step();
 }
 
@@ -439,7 +451,7 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
   if (!P.Parts.empty() && !FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) {
     return kFileNotFound;
   }
-  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(P.Key), Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, Root, P.Key, Access);
   return kSuccess;
 }
 
@@ -492,7 +504,7 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       }
     }
   }
-  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(Key), Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, Root, Key, Access);
   return kSuccess;
 }
 
@@ -513,7 +525,7 @@ Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::u
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
-  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded);
+  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded());
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
   SubKeys = static_cast<std::uint32_t>(Q.Int(0));
   Values = static_cast<std::uint32_t>(Q.Int(1));
@@ -524,13 +536,58 @@ Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
   Names.clear();
-  {
-    Query Q(FAccess.ForReading(), kSqlSubKeyNames, Action::Read);
+  Connection& C = FAccess.ForReading();
+  if (C.InTransaction() && !Known::Of(C).Listed(K.Id)) {
+    ListSubKeys(C, K, Names);
+  } else {
+    Query Q(C, kSqlSubKeyNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
   if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
+}
+
+void StoreBackend::ListSubKeys(Connection& C, const StoreKey& K, std::vector<WideString>& Names) {
+  Known& M = Known::Of(C);
+  M.SetListed(K.Id);
+  Bytes Path = K.Path;
+  if (!Path.empty()) Path.append("\0\\", 2);
+  const std::size_t Base = Path.size();
+  Known::KeyValues Values;
+  std::size_t Size = 0;
+  bool Keep = false;
+  const auto Finish = [&] {
+    if (Keep) M.KeepListed(std::move(Values), Size);
+  };
+  Query Q(C, kSqlSubKeysWithValues, Action::Read);
+  Q.Bind(1, K.Id);
+  while (Q.Step()) {
+    const std::int64_t Child = Q.Int(2);
+    if (Names.empty() || Child != Values.Key) {
+      Finish();
+      Names.push_back(FromLittleEndian(Q.Bytes(0)));
+      const std::string_view Folded = Q.Bytes(1);
+      Path.resize(Base);
+      Path.append(Folded);
+      M.Learn(K.Root, Path.data(), Path.size(), {Child, K.Id, false});
+      Values = Known::KeyValues();
+      Values.Key = Child;
+      Size = 0;
+      Keep = M.RoomForListed(0);
+    }
+    // No value: the row of a subkey without any.
+    if (!Keep || Q.IsNull(4)) continue;
+    const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
+    Size += Name.size() + Folded.size() + Stored.size();
+    if (!M.RoomForListed(Size)) {
+      Keep = false;
+      continue;
+    }
+    Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
+                             std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+  }
+  Finish();
 }
 
 Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
@@ -596,7 +653,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
   Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
-  Q.Bind(7, K.Parent).Bind(8, K.Folded);
+  Q.Bind(7, K.Parent).Bind(8, K.Folded());
   Q.Step();
   return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }

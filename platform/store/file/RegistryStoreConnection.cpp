@@ -618,6 +618,8 @@ std::string_view Query::Bytes(int Col) const {
   return Data ? std::string_view(Data, static_cast<std::size_t>(Size)) : std::string_view();
 }
 
+bool Query::IsNull(int Col) const { return sqlite3_column_type(FStmt, Col) == SQLITE_NULL; }
+
 void Query::Check(int Rc) {
   if (Rc != SQLITE_OK) FConn.Fail(FWhat, Rc);
 }

@@ -186,6 +186,7 @@ class Query {
   [[nodiscard]] bool Change();
   [[nodiscard]] std::int64_t Int(int Col) const;
   [[nodiscard]] std::string_view Bytes(int Col) const;
+  [[nodiscard]] bool IsNull(int Col) const;
 
  private:
   void Check(int Rc);
