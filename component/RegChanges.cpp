@@ -1,6 +1,7 @@
 #include "component/RegChanges.h"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #ifndef _WIN32
@@ -40,9 +41,7 @@ WideString ValueTitle(const WideString& AName) {
       u"\") remains; the machine scope can remove it");
 }
 
-}  // namespace
-
-WideString RegRootName(TRootKey ARoot) {
+std::u16string_view RootName(TRootKey ARoot) {
   switch (ARoot) {
     case HKEY_CLASSES_ROOT:
       return u"HKEY_CLASSES_ROOT";
@@ -54,6 +53,10 @@ WideString RegRootName(TRootKey ARoot) {
       return u"HKEY_USERS";
   }
 }
+
+}  // namespace
+
+WideString RegRootName(TRootKey ARoot) { return WideString(RootName(ARoot)); }
 
 TRegChanges::TRegChanges(bool ADryRun, std::vector<TRegChange>& ARecord) noexcept
     : FDryRun(ADryRun), FRecord(&ARecord), FOuter(GCurrent), FRegistered(true) {
@@ -83,7 +86,9 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
                       std::optional<TRegValue> ANew) {
   TRegChange Change;
   Change.Kind = AKind;
-  Change.Key = RegRootName(AWriter.RootKey()) + u"\\" + AKey;
+  const std::u16string_view Root = RootName(AWriter.RootKey());
+  Change.Key.reserve(Root.size() + 1 + AKey.size());
+  Change.Key.append(Root).append(1, u'\\').append(AKey);
   Change.ValueName = AName;
   Change.Old = std::move(AOld);
   Change.New = std::move(ANew);
@@ -92,11 +97,13 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
 
 bool TRegChanges::SetValue(TRegistry& AWriter, const WideString& AKey, const WideString& AName,
                            TRegValue ANew, std::optional<TRegValue> AOld, std::size_t& AWrites) {
-  Add(TRegChange::TKind::SetValue, AWriter, AKey, AName, std::move(AOld), ANew);
+  Add(TRegChange::TKind::SetValue, AWriter, AKey, AName, std::move(AOld), std::move(ANew));
   if (FDryRun) return false;
+  // What is written is what was recorded.
+  const TRegValue& New = *FRecord->back().New;
   // A key that cannot be created is not checked here: the write that follows then fails.
   if (!AWriter.HasCurrentKey()) static_cast<void>(AWriter.OpenKey(AKey, true));
-  AWriter.WriteRawData(AName, ANew.Type, ANew.Data.data(), ANew.Data.size());
+  AWriter.WriteRawData(AName, New.Type, New.Data.data(), New.Data.size());
   ++AWrites;
   return true;
 }

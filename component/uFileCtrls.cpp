@@ -190,6 +190,7 @@ class TKeySave {
     TRegValue New;
     New.Type =
         static_cast<std::uint32_t>(Expand ? TRegDataType::ExpandString : TRegDataType::String);
+    New.Data.reserve(2 * (Value.size() + 1));
     for (const char16_t C : Value) {
       New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
       New.Data.push_back(static_cast<std::uint8_t>(C >> 8));
@@ -260,11 +261,19 @@ struct TContextMenu::TKnownValues {
   }
   // Forgets what it knew unless it belongs to APlace.
   void Adopt(const TContextMenuPlace& APlace) {
+    // The place exactly as given last: a save asks for each entry, and that is not folded anew.
+    if (APlace.RootKey == Given.RootKey && APlace.ExtKey == Given.ExtKey &&
+        APlace.VerbsKey == Given.VerbsKey && !Place.empty()) {
+      return;
+    }
     const WideString Name = PlaceName(APlace);
-    if (Place == Name) return;
-    *this = TKnownValues();
-    Place = Name;
+    if (Place != Name) {
+      *this = TKnownValues();
+      Place = Name;
+    }
+    Given = APlace;
   }
+  TContextMenuPlace Given;
 };
 
 WideString ExtStrToRegKey(const WideString& ExtStr) {
@@ -334,15 +343,21 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
-  Item->SetCaption(ACaption);
-  Item->SetCommand(ACommand);
   if (AOptions) {
+    // The texts as the load read them, not converted back from the narrow ones.
+    Item->FCaption = ACaption;
+    Item->FCommand = ACommand;
     Item->FExtended = AOptions->Extended;
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
     Item->FWideCaption = AOptions->WideCaption;
     Item->FWideCommand = AOptions->WideCommand;
+    // As the setters leave them, should the icon's check below fail.
+    Item->FAssigned = TContextMenuItem::fCaption | TContextMenuItem::fCommand;
+  } else {
+    Item->SetCaption(ACaption);
+    Item->SetCommand(ACommand);
   }
   Item->SetIcon(AIcon);
   // Nothing of a loaded entry is the host's yet: a save leaves its options as the load read them.
@@ -406,7 +421,12 @@ void TContextMenu::LoadFromRegistry() {
       ClassesShell.erase(0, std::char_traits<char16_t>::length(kClassesPrefix));
     }
     const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
-    const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
+    // The classes root lists what either part holds (under Wine, the machine's part alone): with
+    // nothing in the user's part, every entry it lists is the machine's.
+    const bool AllInMachine = Where.RootKey == HKEY_CLASSES_ROOT && InUser.empty();
+    const auto InMachine = AllInMachine
+                               ? std::unordered_set<WideString>()
+                               : FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
     TContextMenuVerbReader Verbs;
     Verbs.Root = Where.RootKey;
     if (Where.RootKey != HKEY_CLASSES_ROOT) Verbs.ClassesPrefix = kClassesPrefix;
@@ -421,7 +441,7 @@ void TContextMenu::LoadFromRegistry() {
       TLoadedOptions Options;
       const WideString FoldedName = WideFoldCase(Name);
       const bool User = InUser.count(FoldedName) > 0;
-      const bool Machine = InMachine.count(FoldedName) > 0;
+      const bool Machine = AllInMachine || InMachine.count(FoldedName) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
                        : User          ? TContextMenuOrigin::User
                        : Machine       ? TContextMenuOrigin::Machine
