@@ -339,7 +339,7 @@ void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& AC
 
 void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACaption,
                                const AnsiString& ACommand, const WideString& AIcon,
-                               const TLoadedOptions* AOptions) {
+                               TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
@@ -351,8 +351,8 @@ void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACapt
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
-    Item->FWideCaption = AOptions->WideCaption;
-    Item->FWideCommand = AOptions->WideCommand;
+    Item->FWideCaption = std::move(AOptions->WideCaption);
+    Item->FWideCommand = std::move(AOptions->WideCommand);
     // As the setters leave them, should the icon's check below fail.
     Item->FAssigned = TContextMenuItem::fCaption | TContextMenuItem::fCommand;
   } else {
@@ -439,7 +439,7 @@ void TContextMenu::LoadFromRegistry() {
       if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
-      const WideString FoldedName = WideFoldCase(Name);
+      WideString FoldedName = WideFoldCase(Name);
       const bool User = InUser.count(FoldedName) > 0;
       const bool Machine = AllInMachine || InMachine.count(FoldedName) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
@@ -453,8 +453,7 @@ void TContextMenu::LoadFromRegistry() {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
-      const auto CaptionRead =
-          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(kExtendedValue);
       Options.Disabled = Has(kDisabledValue);
@@ -462,13 +461,13 @@ void TContextMenu::LoadFromRegistry() {
       Reg.CloseKey();
 
       OpenForReading(Reg, CommandKey);
-      const auto CommandRead = ReadIfExists(Reg, kDefaultValue);
+      auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
       const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
       const WideString Icon = IconRead.value_or(WideString());
-      TKnownValues::TEntry& Entry = Known.Entries[FoldedName];
+      TKnownValues::TEntry& Entry = Known.Entries[std::move(FoldedName)];
       Entry = {};
       if (CaptionRead) Entry.Caption = KnownText(Caption);
       if (IconRead) Entry.Icon = KnownText(Icon);
@@ -482,8 +481,8 @@ void TContextMenu::LoadFromRegistry() {
         AddLoadedVerb(std::move(Verb), std::move(SubVerbs), Options);
         continue;
       }
-      Options.WideCaption = CaptionRead.value_or(WideString());
-      Options.WideCommand = CommandRead.value_or(WideString());
+      Options.WideCaption = std::move(CaptionRead).value_or(WideString());
+      Options.WideCommand = std::move(CommandRead).value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
@@ -541,13 +540,18 @@ void TContextMenu::SaveToRegistry() {
   const int Count = FItems->Count();
   for (int I = 0; I < Count; ++I) {
     const TContextMenuItem& Item = *FItems->Items(I);
+    // Also when the entry's save fails: no pointer to it outlives this pass.
+    const TPointerScope<const TContextMenuItem> Options(FSavedOptions, &Item);
+    if (!FCreateEntryEvent) {
+      // Nothing but a handler could destroy the entry meanwhile.
+      CreateRegistryEntry(Reg, Item.Name(), Item.Caption(), Item.Command(), Item.Icon());
+      continue;
+    }
     // Copies, since a handler of OnCreateEntry may destroy the entry.
     const WideString Name = Item.Name();
     const ShortString Caption = Item.Caption();
     const AnsiString Command = Item.Command();
     const WideString Icon = Item.Icon();
-    // Also when the entry's save fails: no pointer to it outlives this pass.
-    const TPointerScope<const TContextMenuItem> Options(FSavedOptions, &Item);
     CreateRegistryEntry(Reg, Name, Caption, Command, Icon);
   }
 }
