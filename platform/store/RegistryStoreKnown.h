@@ -153,10 +153,11 @@ class Known final : public TransactionMemo {
     if (K.Id != kMissingKey) FAlive.insert(K.Id);
     Insert(P, K);
   }
-  // A key seen in a listing, remembered unless it is known already or there is no room left:
-  // a listing never makes the others forgotten.
+  // A key seen in a listing, remembered unless it is known already or half the room is taken:
+  // a listing never makes the others forgotten, and leaves room for what the reads of its keys
+  // remember next, so that those do not make it forgotten either.
   void Learn(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
-    if (FKeys.size() >= kKnownKeysLimit) return;
+    if (FKeys.size() >= kKnownKeysLimit / 2) return;
     const Probe P{std::string_view(Path, Size), HiveByte(Root)};
     if (FKeys.find(P) != FKeys.end()) return;
     FAlive.insert(K.Id);
