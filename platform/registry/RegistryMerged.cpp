@@ -26,9 +26,9 @@ class MergedKey final : public KeyHandle {
 
 std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
 
-// The path below each part's root: the classes key, then Path.
-WideString InClasses(std::u16string_view Path) {
-  WideString Full(kClassesPath);
+// The path below each part's root: the classes key, then Path; into a buffer the caller keeps.
+const WideString& InClasses(std::u16string_view Path, WideString& Full) {
+  Full.assign(kClassesPath);
   if (!Path.empty()) {
     Full += u'\\';
     Full.append(Path);
@@ -70,7 +70,7 @@ class MergedBackend final : public Backend {
     // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
     if (!Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
-    return OpenBoth(InClasses(Path), Access, OnlySeparators(Path), Result);
+    return OpenBoth(InClasses(Path, FFull), Access, OnlySeparators(Path), Result);
   }
 
   Status CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
@@ -78,7 +78,7 @@ class MergedBackend final : public Backend {
     if (Root != kClassesRoot) return FInner->CreateKey(Root, Path, Access, Result);
     Path = UpToNul(Path);
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
-    const WideString Full = InClasses(Path);
+    const WideString& Full = InClasses(Path, FFull);
     const Status Opened = OpenBoth(Full, Access, OnlySeparators(Path), Result);
     if (Opened != kFileNotFound) return Opened;
     const bool InUser = DeepestAboveIsUsers(Path);
@@ -173,7 +173,7 @@ class MergedBackend final : public Backend {
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
     // The classes root is a hive of the view: it cannot be deleted.
     if (OnlySeparators(Path)) return kAccessDenied;
-    const WideString Full = InClasses(Path);
+    const WideString& Full = InClasses(Path, FFull);
     const Status User = FInner->DeleteKeyTree(kCurrentUser, Full);
     if (User != kFileNotFound) return User;
     return FInner->DeleteKeyTree(kLocalMachine, Full);
@@ -203,7 +203,8 @@ class MergedBackend final : public Backend {
 
   // Whether the deepest existing key above a missing one is the user's alone.
   bool DeepestAboveIsUsers(std::u16string_view Path) {
-    std::vector<std::u16string_view> Parts;
+    std::vector<std::u16string_view>& Parts = FParts;
+    Parts.clear();
     for (std::size_t Start = 0; Start < Path.size();) {
       std::size_t End = Path.find(u'\\', Start);
       if (End == std::u16string_view::npos) End = Path.size();
@@ -211,7 +212,8 @@ class MergedBackend final : public Backend {
       Start = End + 1;
     }
     // The keys above, deepest first: each is the one before less its last name.
-    WideString Above(kClassesPath);
+    WideString& Above = FAbove;
+    Above.assign(kClassesPath);
     for (std::size_t I = 0; I + 1 < Parts.size(); ++I) {
       Above += u'\\';
       Above.append(Parts[I]);
@@ -278,6 +280,11 @@ class MergedBackend final : public Backend {
   }
 
   std::unique_ptr<Backend> FInner;
+  // Buffers a call fills, kept so that a call allocates nothing once warm; the inner backend
+  // never calls back into this one.
+  WideString FFull;
+  WideString FAbove;
+  std::vector<std::u16string_view> FParts;
 };
 
 }  // namespace
