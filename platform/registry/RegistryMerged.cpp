@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,12 @@ class MergedKey final : public KeyHandle {
   std::unique_ptr<KeyHandle> Machine;
   std::uint32_t Access = 0;
 };
+
+// A key of the view, or null for one of a part's own keys. MergedKey is final: its type alone
+// tells, without the search of a dynamic_cast, which every call on a key would pay.
+MergedKey* AsMerged(KeyHandle& Key) {
+  return typeid(Key) == typeid(MergedKey) ? static_cast<MergedKey*>(&Key) : nullptr;
+}
 
 std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
 
@@ -92,7 +99,7 @@ class MergedBackend final : public Backend {
   }
 
   Status QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->QueryInfoKey(Key, SubKeys, Values);
     std::uint32_t Counts[2][2] = {};
     bool Alive[2] = {};
@@ -124,7 +131,7 @@ class MergedBackend final : public Backend {
   }
 
   Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->EnumKeys(Key, Names);
     return EnumBoth(*M, Names, [this](KeyHandle& Part, std::vector<WideString>& Out) {
       return FInner->EnumKeys(Part, Out);
@@ -132,7 +139,7 @@ class MergedBackend final : public Backend {
   }
 
   Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->EnumValues(Key, Names);
     return EnumBoth(*M, Names, [this](KeyHandle& Part, std::vector<WideString>& Out) {
       return FInner->EnumValues(Part, Out);
@@ -141,7 +148,7 @@ class MergedBackend final : public Backend {
 
   Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
                     std::vector<std::uint8_t>& Data) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->QueryValue(Key, Name, Type, Data);
     // The user's value wins: the machine's is asked only when the user's copy has none.
     return FirstHaving(*M,
@@ -150,7 +157,7 @@ class MergedBackend final : public Backend {
 
   Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
                   const std::uint8_t* Data, std::size_t Size) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->SetValue(Key, Name, Type, Data, Size);
     if (M->User) return FInner->SetValue(*M->User, Name, Type, Data, Size);
     if (!M->Machine) {
@@ -162,7 +169,7 @@ class MergedBackend final : public Backend {
   }
 
   Status DeleteValue(KeyHandle& Key, std::u16string_view Name) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->DeleteValue(Key, Name);
     return FirstHaving(*M, [&](KeyHandle& Part) { return FInner->DeleteValue(Part, Name); });
   }
