@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -310,6 +311,8 @@ class StoreBackend final : public Backend {
   // registry is in it, only what the path's text gives.
   struct PathForm {
     bool Used = false;
+    // As given, and up to its first NUL.
+    WideString Given;
     WideString Path;
     Status Split = kSuccess;
     // Into Path.
@@ -317,7 +320,8 @@ class StoreBackend final : public Backend {
     std::vector<std::size_t> Ends;
     Bytes Key;
   };
-  const PathForm& Form(std::u16string_view Path);
+  // Path as given, to be cut at its first NUL.
+  const PathForm& Form(std::u16string_view Given);
   // The subkeys' names in a transaction, which learns where each is and, room permitting, its
   // values.
   void ListSubKeys(Connection& C, const StoreKey& K, std::vector<WideString>& Names);
@@ -338,19 +342,19 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   std::int64_t Above = FindHive(static_cast<std::uint32_t>(Root))->Id;
   std::size_t Start = 0;
   if (K) {
-    if (const auto* Found = K->Find(Root, Path, Size)) {
-      Id = Found->Id;
-      Parent = Found->Parent;
-      return Id != kMissingKey;
-    }
     // Missing keys are remembered too, and nothing is below one; below a key this transaction
     // created, only what is known exists. The merged classes root asks both of its parts for
-    // every key, and one of them mostly lacks the whole subtree: its top is asked first. The
-    // walk begins below the deepest key known to exist.
+    // every key, and one of them mostly lacks the whole subtree: its top is asked first, before
+    // the whole path. The walk begins below the deepest key known to exist.
     if (const std::size_t Top = PartEnd(Path, Size, 0); Top < Size) {
       if (const auto* Found = K->Find(Root, Path, Top); Found && Found->Id == kMissingKey) {
         return false;
       }
+    }
+    if (const auto* Found = K->Find(Root, Path, Size)) {
+      Id = Found->Id;
+      Parent = Found->Parent;
+      return Id != kMissingKey;
     }
     for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
       const auto* Found = K->Find(Root, Path, End);
@@ -385,14 +389,19 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   }
 }
 
-const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Path) {
+const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Given) {
   for (const PathForm& P : FForms) {
-    if (P.Used && P.Path == Path) return P;
+    if (P.Used && P.Given.size() == Given.size() &&
+        (Given.empty() ||
+         std::memcmp(P.Given.data(), Given.data(), Given.size() * sizeof(char16_t)) == 0)) {
+      return P;
+    }
   }
   PathForm& P = FForms[FNextForm];
   FNextForm = 1 - FNextForm;
   P.Used = true;
-  P.Path.assign(Path);
+  P.Given.assign(Given);
+  P.Path.assign(UpToNul(Given));
   P.Split = SplitPath(P.Path, P.Parts);
   if (P.Split == kSuccess) {
     FoldedPath(P.Parts, P.Ends, P.Key);
@@ -438,11 +447,11 @@ const Known::KeyValues* StoreBackend::ValuesOf(Connection& C, const StoreKey& K)
 
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                              std::unique_ptr<KeyHandle>& Result) {
-  Path = UpToNul(Path);
   Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
-  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
+  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT. The path
+  // ends at its first NUL (Form).
   if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
   const PathForm& P = Form(Path);
   if (P.Split != kSuccess) return P.Split;
@@ -457,7 +466,6 @@ Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::
 
 Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                                std::unique_ptr<KeyHandle>& Result) {
-  Path = UpToNul(Path);
   Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
@@ -674,7 +682,6 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
 }
 
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
-  Path = UpToNul(Path);
   if (!FindHive(Root)) return kInvalidHandle;
   const PathForm& P = Form(Path);
   if (P.Split != kSuccess) return P.Split;
