@@ -97,7 +97,10 @@ using K = TRegistryOperationKind;
 const ListingCase kListingCases[] = {
     {"FewValuesInALoad", 3, {{u"b", 10}, {u"", 20}, {u"A", 5}}, {u"", u"A", u"b"}, K::Read},
     {"FewValuesInASave", 3, {{u"b", 10}, {u"", 20}, {u"A", 5}}, {u"", u"A", u"b"}, K::Write},
-    {"MoreThanOneKeyKeeps", 2, {{u"", 4000}, {u"x", 4000}, {u"y", 4000}}, {u"", u"x", u"y"},
+    {"MoreThanOneKeyKeeps",
+     2,
+     {{u"", 4000}, {u"x", 4000}, {u"y", 4000}},
+     {u"", u"x", u"y"},
      K::Read},
     {"MoreThanAListingKeeps", 80, {{u"", 8000}}, {u""}, K::Read},
     {"MoreThanAListingKeepsInASave", 80, {{u"", 8000}}, {u""}, K::Write},
