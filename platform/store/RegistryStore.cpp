@@ -233,10 +233,11 @@ class StoreBackend final : public Backend {
   // The key's values, read in one query and kept for the transaction; null outside one.
   const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
   // A path split into its parts and folded: the merged classes root asks both of its parts for
-  // the same path in turn, and a create asks again, so the last two are kept. Nothing of the
-  // registry is in it, only what the path's text gives.
+  // the same path in turn, a create asks again and for the key above, so the four asked for
+  // last are kept. Nothing of the registry is in it, only what the path's text gives.
   struct PathForm {
-    bool Used = false;
+    // When it was asked for last; 0 for never.
+    std::uint64_t LastUse = 0;
     // As given, and up to its first NUL.
     WideString Given;
     WideString Path;
@@ -255,8 +256,8 @@ class StoreBackend final : public Backend {
   std::int64_t InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent);
 
   store::Participant FAccess;
-  PathForm FForms[2];
-  int FNextForm = 0;
+  PathForm FForms[4];
+  std::uint64_t FFormUses = 0;
   Bytes FName;
   Bytes FFoldedName;
 };
@@ -316,16 +317,18 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
 }
 
 const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Given) {
-  for (const PathForm& P : FForms) {
-    if (P.Used && P.Given.size() == Given.size() &&
+  PathForm* Oldest = &FForms[0];
+  for (PathForm& P : FForms) {
+    if (P.LastUse < Oldest->LastUse) Oldest = &P;
+    if (P.LastUse != 0 && P.Given.size() == Given.size() &&
         (Given.empty() ||
          std::memcmp(P.Given.data(), Given.data(), Given.size() * sizeof(char16_t)) == 0)) {
+      P.LastUse = ++FFormUses;
       return P;
     }
   }
-  PathForm& P = FForms[FNextForm];
-  FNextForm = 1 - FNextForm;
-  P.Used = true;
+  PathForm& P = *Oldest;
+  P.LastUse = ++FFormUses;
   P.Given.assign(Given);
   P.Path.assign(UpToNul(Given));
   P.Split = SplitPath(P.Path, P.Parts);
