@@ -1,6 +1,7 @@
 #include "component/RegChanges.h"
 
 #include <exception>
+#include <string_view>
 #include <utility>
 
 #ifndef _WIN32
@@ -71,7 +72,9 @@ void TRegChanges::Add(TRegChange::TKind AKind, const TRegistry& AWriter, const W
                       std::optional<TRegValue> ANew) {
   TRegChange Change;
   Change.Kind = AKind;
-  Change.Key = WideString(RootKeyName(AWriter.RootKey())) + u"\\" + AKey;
+  const std::u16string_view Root = RootKeyName(AWriter.RootKey());
+  Change.Key.reserve(Root.size() + 1 + AKey.size());
+  Change.Key.append(Root).append(1, u'\\').append(AKey);
   Change.ValueName = AName;
   Change.Old = std::move(AOld);
   Change.New = std::move(ANew);

@@ -180,6 +180,7 @@ class TKeySave {
   void Write(const WideString& Name, const WideString& Value, bool Expand) {
     TRegValue New;
     New.Type = Expand ? kRegExpandSz : kRegSz;
+    New.Data.reserve(2 * (Value.size() + 1));
     for (const char16_t C : Value) {
       New.Data.push_back(static_cast<std::uint8_t>(C & 0xFF));
       New.Data.push_back(static_cast<std::uint8_t>(C >> 8));
@@ -247,11 +248,19 @@ struct TContextMenu::TKnownValues {
   }
   // Forgets what it knew unless it belongs to APlace.
   void Adopt(const TContextMenuPlace& APlace) {
+    // The place exactly as given last: a save asks for each entry, and that is not folded anew.
+    if (APlace.RootKey == Given.RootKey && APlace.ExtKey == Given.ExtKey &&
+        APlace.VerbsKey == Given.VerbsKey && !Place.empty()) {
+      return;
+    }
     const WideString Name = PlaceName(APlace);
-    if (Place == Name) return;
-    *this = TKnownValues();
-    Place = Name;
+    if (Place != Name) {
+      *this = TKnownValues();
+      Place = Name;
+    }
+    Given = APlace;
   }
+  TContextMenuPlace Given;
 };
 
 TContextMenuPosition ContextMenuPositionOf(std::u16string_view AText) {
@@ -327,19 +336,25 @@ void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& AC
 
 void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACaption,
                                const AnsiString& ACommand, const WideString& AIcon,
-                               const TLoadedOptions* AOptions) {
+                               TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
-  Item->SetCaption(ACaption);
-  Item->SetCommand(ACommand);
   if (AOptions) {
+    // The texts as the load read them, not converted back from the narrow ones.
+    Item->FCaption = ACaption;
+    Item->FCommand = ACommand;
     Item->FExtended = AOptions->Extended;
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
     Item->FOrigin = AOptions->Origin;
-    Item->FWideCaption = AOptions->WideCaption;
-    Item->FWideCommand = AOptions->WideCommand;
+    Item->FWideCaption = std::move(AOptions->WideCaption);
+    Item->FWideCommand = std::move(AOptions->WideCommand);
+    // As the setters leave them, should the icon's check below fail.
+    Item->FAssigned = TContextMenuItem::fCaption | TContextMenuItem::fCommand;
+  } else {
+    Item->SetCaption(ACaption);
+    Item->SetCommand(ACommand);
   }
   Item->SetIcon(AIcon);
   // Nothing of a loaded entry is the host's yet: a save leaves its options as the load read them.
@@ -403,7 +418,12 @@ void TContextMenu::LoadFromRegistry() {
       ClassesShell.erase(0, std::char_traits<char16_t>::length(kClassesPrefix));
     }
     const auto InUser = FoldedSubKeys(HKEY_CURRENT_USER, kClassesPrefix + ClassesShell);
-    const auto InMachine = FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
+    // The classes root lists what either part holds (under Wine, the machine's part alone): with
+    // nothing in the user's part, every entry it lists is the machine's.
+    const bool AllInMachine = Where.RootKey == HKEY_CLASSES_ROOT && InUser.empty();
+    const auto InMachine = AllInMachine
+                               ? std::unordered_set<WideString>()
+                               : FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
     TContextMenuVerbReader Verbs;
     Verbs.Root = Where.RootKey;
     if (Where.RootKey != HKEY_CLASSES_ROOT) Verbs.ClassesPrefix = kClassesPrefix;
@@ -415,14 +435,14 @@ void TContextMenu::LoadFromRegistry() {
       if (!Known.AllVerbs && !Reg.KeyExists(EntryKey + ContextRegPathCommand)) continue;
 
       TLoadedOptions Options;
-      const WideString FoldedName = WideFoldCase(Name);
+      WideString FoldedName = WideFoldCase(Name);
       const bool User = InUser.count(FoldedName) > 0;
-      const bool Machine = InMachine.count(FoldedName) > 0;
+      const bool Machine = AllInMachine || InMachine.count(FoldedName) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
                        : User          ? TContextMenuOrigin::User
                        : Machine       ? TContextMenuOrigin::Machine
                                        : TContextMenuOrigin::None;
-      TKnownValues::TEntry& Entry = Known.Entries[FoldedName];
+      TKnownValues::TEntry& Entry = Known.Entries[std::move(FoldedName)];
       Entry = {};
       if (Known.AllVerbs) {
         // One reading of the key: the verb, its options and what a save compares against.
@@ -448,8 +468,7 @@ void TContextMenu::LoadFromRegistry() {
         return std::any_of(ValueNames.begin(), ValueNames.end(),
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
-      const auto CaptionRead =
-          Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
+      auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
       const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(ContextRegValueExtended);
       Options.Disabled = Has(ContextRegValueLegacyDisable);
@@ -459,7 +478,7 @@ void TContextMenu::LoadFromRegistry() {
       Reg.CloseKey();
 
       OpenForReading(Reg, EntryKey + ContextRegPathCommand);
-      const auto CommandRead = ReadIfExists(Reg, kDefaultValue);
+      auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
       const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
@@ -471,8 +490,8 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Extended = Options.Extended;
       Entry.Disabled = Options.Disabled;
       Entry.Position = Options.Position;
-      Options.WideCaption = CaptionRead.value_or(WideString());
-      Options.WideCommand = CommandRead.value_or(WideString());
+      Options.WideCaption = std::move(CaptionRead).value_or(WideString());
+      Options.WideCommand = std::move(CommandRead).value_or(WideString());
       AddMenuItem(Name, Caption, Command, Icon, &Options);
     }
   }
@@ -530,13 +549,18 @@ void TContextMenu::SaveToRegistry() {
   const int Count = FItems->Count();
   for (int I = 0; I < Count; ++I) {
     const TContextMenuItem& Item = *FItems->Items(I);
+    // Also when the entry's save fails: no pointer to it outlives this pass.
+    const TPointerScope<const TContextMenuItem> Options(FSavedOptions, &Item);
+    if (!FCreateEntryEvent) {
+      // Nothing but a handler could destroy the entry meanwhile.
+      CreateRegistryEntry(Reg, Item.Name(), Item.Caption(), Item.Command(), Item.Icon());
+      continue;
+    }
     // Copies, since a handler of OnCreateEntry may destroy the entry.
     const WideString Name = Item.Name();
     const ShortString Caption = Item.Caption();
     const AnsiString Command = Item.Command();
     const WideString Icon = Item.Icon();
-    // Also when the entry's save fails: no pointer to it outlives this pass.
-    const TPointerScope<const TContextMenuItem> Options(FSavedOptions, &Item);
     CreateRegistryEntry(Reg, Name, Caption, Command, Icon);
   }
 }

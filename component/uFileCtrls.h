@@ -507,10 +507,10 @@ class TContextMenu : public TComponent {
 
  private:
   struct TLoadedOptions;
-  // CreateMenuItem, with the options and origin of a loaded entry set before the event.
+  // CreateMenuItem, with the options and origin of a loaded entry set before the event; the
+  // entry takes over AOptions' texts.
   void AddMenuItem(const WideString& AName, const ShortString& ACaption,
-                   const AnsiString& ACommand, const WideString& AIcon,
-                   const TLoadedOptions* AOptions);
+                   const AnsiString& ACommand, const WideString& AIcon, TLoadedOptions* AOptions);
   // An AllVerbs load's entry: every field as read, the icon unchecked.
   void AddLoadedVerb(TContextMenuVerb AVerb, std::vector<TContextMenuVerb> ASubVerbs,
                      const TLoadedOptions& AOptions);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,17 @@ class MergedKey final : public KeyHandle {
   std::uint32_t Access = 0;
 };
 
+// A key of the view, or null for one of a part's own keys. MergedKey is final: its type alone
+// tells, without the search of a dynamic_cast, which every call on a key would pay.
+MergedKey* AsMerged(KeyHandle& Key) {
+  return typeid(Key) == typeid(MergedKey) ? static_cast<MergedKey*>(&Key) : nullptr;
+}
+
 std::u16string_view UpToNul(std::u16string_view Text) { return Text.substr(0, Text.find(u'\0')); }
 
-// The path below each part's root: the classes key, then Path.
-WideString InClasses(std::u16string_view Path) {
-  WideString Full(kClassesPath);
+// The path below each part's root: the classes key, then Path; into a buffer the caller keeps.
+const WideString& InClasses(std::u16string_view Path, WideString& Full) {
+  Full.assign(kClassesPath);
   if (!Path.empty()) {
     Full += u'\\';
     Full.append(Path);
@@ -70,7 +77,7 @@ class MergedBackend final : public Backend {
     // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
     if (!Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
-    return OpenBoth(InClasses(Path), Access, OnlySeparators(Path), Result);
+    return OpenBoth(InClasses(Path, FFull), Access, OnlySeparators(Path), Result);
   }
 
   Status CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
@@ -78,7 +85,7 @@ class MergedBackend final : public Backend {
     if (Root != kClassesRoot) return FInner->CreateKey(Root, Path, Access, Result);
     Path = UpToNul(Path);
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
-    const WideString Full = InClasses(Path);
+    const WideString& Full = InClasses(Path, FFull);
     const Status Opened = OpenBoth(Full, Access, OnlySeparators(Path), Result);
     if (Opened != kFileNotFound) return Opened;
     const bool InUser = DeepestAboveIsUsers(Path);
@@ -92,7 +99,7 @@ class MergedBackend final : public Backend {
   }
 
   Status QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->QueryInfoKey(Key, SubKeys, Values);
     std::uint32_t Counts[2][2] = {};
     bool Alive[2] = {};
@@ -124,7 +131,7 @@ class MergedBackend final : public Backend {
   }
 
   Status EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->EnumKeys(Key, Names);
     return EnumBoth(*M, Names, [this](KeyHandle& Part, std::vector<WideString>& Out) {
       return FInner->EnumKeys(Part, Out);
@@ -132,7 +139,7 @@ class MergedBackend final : public Backend {
   }
 
   Status EnumValues(KeyHandle& Key, std::vector<WideString>& Names) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->EnumValues(Key, Names);
     return EnumBoth(*M, Names, [this](KeyHandle& Part, std::vector<WideString>& Out) {
       return FInner->EnumValues(Part, Out);
@@ -141,7 +148,7 @@ class MergedBackend final : public Backend {
 
   Status QueryValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t& Type,
                     std::vector<std::uint8_t>& Data) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->QueryValue(Key, Name, Type, Data);
     // The user's value wins: the machine's is asked only when the user's copy has none.
     return FirstHaving(*M,
@@ -150,7 +157,7 @@ class MergedBackend final : public Backend {
 
   Status SetValue(KeyHandle& Key, std::u16string_view Name, std::uint32_t Type,
                   const std::uint8_t* Data, std::size_t Size) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->SetValue(Key, Name, Type, Data, Size);
     if (M->User) return FInner->SetValue(*M->User, Name, Type, Data, Size);
     if (!M->Machine) {
@@ -162,7 +169,7 @@ class MergedBackend final : public Backend {
   }
 
   Status DeleteValue(KeyHandle& Key, std::u16string_view Name) override {
-    auto* M = dynamic_cast<MergedKey*>(&Key);
+    auto* M = AsMerged(Key);
     if (!M) return FInner->DeleteValue(Key, Name);
     return FirstHaving(*M, [&](KeyHandle& Part) { return FInner->DeleteValue(Part, Name); });
   }
@@ -173,7 +180,7 @@ class MergedBackend final : public Backend {
     if (!Path.empty() && Path.front() == u'\\') return kBadPathname;
     // The classes root is a hive of the view: it cannot be deleted.
     if (OnlySeparators(Path)) return kAccessDenied;
-    const WideString Full = InClasses(Path);
+    const WideString& Full = InClasses(Path, FFull);
     const Status User = FInner->DeleteKeyTree(kCurrentUser, Full);
     if (User != kFileNotFound) return User;
     return FInner->DeleteKeyTree(kLocalMachine, Full);
@@ -203,7 +210,8 @@ class MergedBackend final : public Backend {
 
   // Whether the deepest existing key above a missing one is the user's alone.
   bool DeepestAboveIsUsers(std::u16string_view Path) {
-    std::vector<std::u16string_view> Parts;
+    std::vector<std::u16string_view>& Parts = FParts;
+    Parts.clear();
     for (std::size_t Start = 0; Start < Path.size();) {
       std::size_t End = Path.find(u'\\', Start);
       if (End == std::u16string_view::npos) End = Path.size();
@@ -211,7 +219,8 @@ class MergedBackend final : public Backend {
       Start = End + 1;
     }
     // The keys above, deepest first: each is the one before less its last name.
-    WideString Above(kClassesPath);
+    WideString& Above = FAbove;
+    Above.assign(kClassesPath);
     for (std::size_t I = 0; I + 1 < Parts.size(); ++I) {
       Above += u'\\';
       Above.append(Parts[I]);
@@ -278,6 +287,11 @@ class MergedBackend final : public Backend {
   }
 
   std::unique_ptr<Backend> FInner;
+  // Buffers a call fills, kept so that a call allocates nothing once warm; the inner backend
+  // never calls back into this one.
+  WideString FFull;
+  WideString FAbove;
+  std::vector<std::u16string_view> FParts;
 };
 
 }  // namespace

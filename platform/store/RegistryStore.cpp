@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -16,16 +17,15 @@
 #include "platform/store/RegistryStoreKnown.h"
 #include "platform/store/RegistryStoreMigration.h"
 #include "platform/store/RegistryStoreNames.h"
+#include "platform/store/RegistryStoreSql.h"
 #include "platform/store/RegistryStoreTransactions.h"
 
 namespace quorvane::registry {
 namespace {
 
-using store::Action;
-using store::Connection;
-using store::kMissingKey;
-using store::Known;
-using store::Query;
+// The connection, what a transaction knows (RegistryStoreKnown.h), and the tables and
+// statements (RegistryStoreSql.h).
+using namespace store;
 
 // Access rights the store checks, with the values Windows gives them.
 constexpr std::uint32_t kQueryValue = 0x0001;
@@ -47,44 +47,11 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxDepth = 512;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
-// The most data of one key's values kept for later reads in the same transaction.
-constexpr std::size_t kKeptValuesLimit = 16384;
-
 struct Hive {
   std::uint32_t Root;
   std::int64_t Id;
 };
 constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
-
-// Names are stored twice: as given (UTF-16LE) and folded per UTF-16 unit (WideFoldChar) as
-// UTF-16BE, so that the BLOB order of the folded name is the order in which the registry
-// enumerates subkeys and values. Each table is keyed by what a call knows: a key by its
-// parent's id and its folded name, a value by its key's id and its folded name, so that every
-// row is one entry of one B-tree. The hives are ids 1 to 4, without a row; a key is found by
-// walking from its hive, or from the deepest key above it that the transaction knows. Key ids
-// come from registry_ids and are never given twice, so that a handle to a deleted key never
-// reaches another.
-constexpr char kCreateSchema[] = R"sql(
-CREATE TABLE registry_keys(
-  parent INTEGER NOT NULL,
-  folded BLOB NOT NULL,
-  id INTEGER NOT NULL,
-  name BLOB NOT NULL,
-  PRIMARY KEY(parent, folded)) WITHOUT ROWID;
-CREATE TABLE registry_values(
-  key INTEGER NOT NULL,
-  folded BLOB NOT NULL,
-  name BLOB NOT NULL,
-  type INTEGER NOT NULL,
-  data BLOB NOT NULL,
-  PRIMARY KEY(key, folded)) WITHOUT ROWID;
-CREATE TABLE registry_ids(next INTEGER NOT NULL);
-INSERT INTO registry_ids VALUES (5);
-PRAGMA application_id = 1364346673;
-PRAGMA user_version = 3;
-)sql";
-
-constexpr const char* kSchemaObjects[] = {"registry_keys", "registry_values", "registry_ids"};
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
 // database is recognised and left alone; the version is the schema's. A store of an earlier
@@ -99,42 +66,6 @@ const store::Schema kSchema = {
     UpgradeStore,
     kEarlierSchemaObjects,
 };
-
-constexpr char kSqlFindChild[] = "SELECT id FROM registry_keys WHERE parent = ?1 AND folded = ?2";
-constexpr char kSqlInsertKey[] =
-    "INSERT INTO registry_keys(parent, folded, id, name) VALUES (?1, ?2, ?3, ?4)";
-// ?2: the key is a hive, which has no row.
-constexpr char kSqlKeyInfo[] =
-    "SELECT (SELECT count(*) FROM registry_keys WHERE parent = ?1),"
-    " (SELECT count(*) FROM registry_values WHERE key = ?1),"
-    " ?2 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?3 AND folded = ?4 AND id = ?1)";
-constexpr char kSqlKeyAlive[] =
-    "SELECT 1 FROM registry_keys WHERE parent = ?1 AND folded = ?2 AND id = ?3";
-constexpr char kSqlSubKeyNames[] =
-    "SELECT name FROM registry_keys WHERE parent = ?1 ORDER BY folded";
-constexpr char kSqlValueNames[] = "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
-constexpr char kSqlKeyValues[] =
-    "SELECT name, folded, type, data FROM registry_values WHERE key = ?1 ORDER BY folded";
-constexpr char kSqlQueryValue[] =
-    "SELECT type, data FROM registry_values WHERE key = ?1 AND folded = ?2";
-// Only into a key that still exists (?6: known to); an existing value keeps its name as first
-// written and its place in the enumeration.
-constexpr char kSqlSetValue[] =
-    "INSERT INTO registry_values(key, folded, name, type, data) SELECT ?1, ?3, ?2, ?4, ?5"
-    " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
-    " AND id = ?1)"
-    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
-constexpr char kSqlDeleteValue[] = "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
-// A key's subtree: the values of every key in it, the keys below it, then the key itself.
-constexpr char kSqlDeleteTreeValues[] =
-    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
-    " DELETE FROM registry_values WHERE key IN tree";
-constexpr char kSqlDeleteTreeKeys[] =
-    "WITH RECURSIVE tree(id) AS (SELECT ?1 UNION ALL"
-    " SELECT k.id FROM registry_keys k, tree WHERE k.parent = tree.id)"
-    " DELETE FROM registry_keys WHERE parent IN tree";
-constexpr char kSqlDeleteKey[] = "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
 
 using store::Bytes;
 using store::Folded;
@@ -189,14 +120,19 @@ std::uint32_t KeyRights(std::uint32_t Access) {
 }
 
 // An open key: its id, and where its row is (its parent's id and folded name; Parent 0 for a
-// hive), by which the store tells whether it still exists.
+// hive), by which the store tells whether it still exists; its hive and folded path, by which
+// a listing of its subkeys tells the transaction where they are.
 class StoreKey final : public KeyHandle {
  public:
-  StoreKey(std::int64_t AId, std::int64_t AParent, std::string_view AFolded, std::uint32_t AAccess)
-      : Id(AId), Parent(AParent), Folded(AFolded), Access(AAccess) {}
+  StoreKey(std::int64_t AId, std::int64_t AParent, std::uint32_t ARoot, const Bytes& APath,
+           std::uint32_t AAccess)
+      : Id(AId), Parent(AParent), Root(ARoot), Path(APath), Access(AAccess) {}
+  // Its own folded name, the path's last part.
+  [[nodiscard]] std::string_view Folded() const { return LastPart(Path); }
   const std::int64_t Id;
   const std::int64_t Parent;
-  const Bytes Folded;
+  const std::uint32_t Root;
+  const Bytes Path;
   const std::uint32_t Access;
 };
 
@@ -231,13 +167,32 @@ class StoreBackend final : public Backend {
   bool KeyAlive(const StoreKey& K);
   // The key's values, read in one query and kept for the transaction; null outside one.
   const Known::KeyValues* ValuesOf(Connection& C, const StoreKey& K);
-  // Inserts FParts[Part] below Parent; returns its id.
-  std::int64_t InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent);
+  // A path split into its parts and folded: the merged classes root asks both of its parts for
+  // the same path in turn, a create asks again and for the key above, so the four asked for
+  // last are kept. Nothing of the registry is in it, only what the path's text gives.
+  struct PathForm {
+    // When it was asked for last; 0 for never.
+    std::uint64_t LastUse = 0;
+    // As given, and up to its first NUL.
+    WideString Given;
+    WideString Path;
+    Status Split = kSuccess;
+    // Into Path.
+    std::vector<std::u16string_view> Parts;
+    std::vector<std::size_t> Ends;
+    Bytes Key;
+  };
+  // Path as given, to be cut at its first NUL.
+  const PathForm& Form(std::u16string_view Given);
+  // The subkeys' names in a transaction, which learns where each is and, room permitting, its
+  // values.
+  void ListSubKeys(Connection& C, const StoreKey& K, std::vector<WideString>& Names);
+  // Inserts P.Parts[Part] below Parent; returns its id.
+  std::int64_t InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent);
 
   store::Participant FAccess;
-  std::vector<std::u16string_view> FParts;
-  std::vector<std::size_t> FEnds;
-  Bytes FKey;
+  PathForm FForms[4];
+  std::uint64_t FFormUses = 0;
   Bytes FName;
   Bytes FFoldedName;
 };
@@ -249,19 +204,19 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   std::int64_t Above = FindHive(static_cast<std::uint32_t>(Root))->Id;
   std::size_t Start = 0;
   if (K) {
-    if (const auto* Found = K->Find(Root, Path, Size)) {
-      Id = Found->Id;
-      Parent = Found->Parent;
-      return Id != kMissingKey;
-    }
     // Missing keys are remembered too, and nothing is below one; below a key this transaction
     // created, only what is known exists. The merged classes root asks both of its parts for
-    // every key, and one of them mostly lacks the whole subtree: its top is asked first. The
-    // walk begins below the deepest key known to exist.
+    // every key, and one of them mostly lacks the whole subtree: its top is asked first, before
+    // the whole path. The walk begins below the deepest key known to exist.
     if (const std::size_t Top = PartEnd(Path, Size, 0); Top < Size) {
       if (const auto* Found = K->Find(Root, Path, Top); Found && Found->Id == kMissingKey) {
         return false;
       }
+    }
+    if (const auto* Found = K->Find(Root, Path, Size)) {
+      Id = Found->Id;
+      Parent = Found->Parent;
+      return Id != kMissingKey;
     }
     for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
       const auto* Found = K->Find(Root, Path, End);
@@ -296,10 +251,36 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
   }
 }
 
+const StoreBackend::PathForm& StoreBackend::Form(std::u16string_view Given) {
+  PathForm* Oldest = &FForms[0];
+  for (PathForm& P : FForms) {
+    if (P.LastUse < Oldest->LastUse) Oldest = &P;
+    if (P.LastUse != 0 && P.Given.size() == Given.size() &&
+        (Given.empty() ||
+         std::memcmp(P.Given.data(), Given.data(), Given.size() * sizeof(char16_t)) == 0)) {
+      P.LastUse = ++FFormUses;
+      return P;
+    }
+  }
+  PathForm& P = *Oldest;
+  P.LastUse = ++FFormUses;
+  P.Given.assign(Given);
+  P.Path.assign(UpToNul(Given));
+  P.Split = SplitPath(P.Path, P.Parts);
+  if (P.Split == kSuccess) {
+    FoldedPath(P.Parts, P.Ends, P.Key);
+  } else {
+    P.Parts.clear();
+    P.Ends.clear();
+    P.Key.clear();
+  }
+  return P;
+}
+
 bool StoreBackend::KeyAlive(const StoreKey& K) {
   if (K.Parent == 0) return true;
   Query Q(FAccess.ForReading(), kSqlKeyAlive, Action::Read);
-  Q.Bind(1, K.Parent).Bind(2, K.Folded).Bind(3, K.Id);
+  Q.Bind(1, K.Parent).Bind(2, K.Folded()).Bind(3, K.Id);
   return Q.Step();
 }
 
@@ -330,35 +311,35 @@ const Known::KeyValues* StoreBackend::ValuesOf(Connection& C, const StoreKey& K)
 
 Status StoreBackend::OpenKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                              std::unique_ptr<KeyHandle>& Result) {
-  Path = UpToNul(Path);
   Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
-  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT.
+  // As RegOpenKeyExW on NT, which takes one leading backslash below HKEY_CLASSES_ROOT. The path
+  // ends at its first NUL (Form).
   if (H->Id == kHives[0].Id && !Path.empty() && Path.front() == u'\\') Path.remove_prefix(1);
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   std::int64_t Id = H->Id;
   std::int64_t Parent = 0;
-  FoldedPath(FParts, FEnds, FKey);
-  if (!FParts.empty() && !FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) {
+  if (!P.Parts.empty() && !FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) {
     return kFileNotFound;
   }
-  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(FKey), Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, Root, P.Key, Access);
   return kSuccess;
 }
 
 Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std::uint32_t Access,
                                std::unique_ptr<KeyHandle>& Result) {
-  Path = UpToNul(Path);
   Access = KeyRights(Access);
   const Hive* H = FindHive(Root);
   if (!H) return kInvalidHandle;
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   std::int64_t Id = H->Id;
   std::int64_t Parent = 0;
-  FoldedPath(FParts, FEnds, FKey);
-  const Bytes& Key = FKey;
-  const std::size_t N = FParts.size();
+  const Bytes& Key = P.Key;
+  const std::vector<std::size_t>& Ends = P.Ends;
+  const std::size_t N = P.Parts.size();
   if (N > 0) {
     // In a snapshot too: what it found may be gone by now.
     const bool WasWriting = FAccess.Conn().InTransaction();
@@ -373,15 +354,15 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       while (Existing > 0) {
         // Below a key this transaction created, only what it created since exists.
         if (Existing > 1) {
-          const auto* Above = K.Find(Root, Key.data(), FEnds[Existing - 2]);
-          if (Above && Above->Created && !K.Find(Root, Key.data(), FEnds[Existing - 1])) {
+          const auto* Above = K.Find(Root, Key.data(), Ends[Existing - 2]);
+          if (Above && Above->Created && !K.Find(Root, Key.data(), Ends[Existing - 1])) {
             --Existing;
             Id = Above->Id;
             Parent = Above->Parent;
             break;
           }
         }
-        if (FindKey(Root, Key.data(), FEnds[Existing - 1], Id, Parent)) break;
+        if (FindKey(Root, Key.data(), Ends[Existing - 1], Id, Parent)) break;
         --Existing;
       }
       if (Existing == 0) {
@@ -390,23 +371,23 @@ Status StoreBackend::CreateKey(std::uint32_t Root, std::u16string_view Path, std
       }
       for (std::size_t I = Existing; I < N; ++I) {
         Parent = Id;
-        Id = InsertKey(Key, I, Parent);
-        K.Remember(Root, Key.data(), FEnds[I], {Id, Parent, true});
+        Id = InsertKey(P, I, Parent);
+        K.Remember(Root, Key.data(), Ends[I], {Id, Parent, true});
       }
     }
   }
-  Result = std::make_unique<StoreKey>(Id, Parent, LastPart(Key), Access);
+  Result = std::make_unique<StoreKey>(Id, Parent, Root, Key, Access);
   return kSuccess;
 }
 
-std::int64_t StoreBackend::InsertKey(const Bytes& Key, std::size_t Part, std::int64_t Parent) {
-  LittleEndian(FParts[Part], FName);
+std::int64_t StoreBackend::InsertKey(const PathForm& P, std::size_t Part, std::int64_t Parent) {
+  LittleEndian(P.Parts[Part], FName);
   // The folded name is the path's last part.
-  const std::size_t Start = Part == 0 ? 0 : FEnds[Part - 1] + 2;
+  const std::size_t Start = Part == 0 ? 0 : P.Ends[Part - 1] + 2;
   Connection& C = FAccess.Conn();
   const std::int64_t Id = Known::Of(C).TakeId(C);
   Query Insert(C, kSqlInsertKey, Action::Write);
-  Insert.Bind(1, Parent).Bind(2, std::string_view(Key.data() + Start, FEnds[Part] - Start));
+  Insert.Bind(1, Parent).Bind(2, std::string_view(P.Key.data() + Start, P.Ends[Part] - Start));
   Insert.Bind(3, Id).Bind(4, FName);
   Insert.Step();
   return Id;
@@ -416,7 +397,7 @@ Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::u
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kQueryValue)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
-  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded);
+  Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded());
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
   SubKeys = static_cast<std::uint32_t>(Q.Int(0));
   Values = static_cast<std::uint32_t>(Q.Int(1));
@@ -427,13 +408,58 @@ Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
   if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
   Names.clear();
-  {
-    Query Q(FAccess.ForReading(), kSqlSubKeyNames, Action::Read);
+  Connection& C = FAccess.ForReading();
+  if (C.InTransaction() && !Known::Of(C).Listed(K.Id)) {
+    ListSubKeys(C, K, Names);
+  } else {
+    Query Q(C, kSqlSubKeyNames, Action::Read);
     Q.Bind(1, K.Id);
     while (Q.Step()) Names.push_back(FromLittleEndian(Q.Bytes(0)));
   }
   if (Names.empty() && !KeyAlive(K)) return kKeyDeleted;
   return kSuccess;
+}
+
+void StoreBackend::ListSubKeys(Connection& C, const StoreKey& K, std::vector<WideString>& Names) {
+  Known& M = Known::Of(C);
+  M.SetListed(K.Id);
+  Bytes Path = K.Path;
+  if (!Path.empty()) Path.append("\0\\", 2);
+  const std::size_t Base = Path.size();
+  Known::KeyValues Values;
+  std::size_t Size = 0;
+  bool Keep = false;
+  const auto Finish = [&] {
+    if (Keep) M.KeepListed(std::move(Values), Size);
+  };
+  Query Q(C, kSqlSubKeysWithValues, Action::Read);
+  Q.Bind(1, K.Id);
+  while (Q.Step()) {
+    const std::int64_t Child = Q.Int(2);
+    if (Names.empty() || Child != Values.Key) {
+      Finish();
+      Names.push_back(FromLittleEndian(Q.Bytes(0)));
+      const std::string_view Folded = Q.Bytes(1);
+      Path.resize(Base);
+      Path.append(Folded);
+      M.Learn(K.Root, Path.data(), Path.size(), {Child, K.Id, false});
+      Values = Known::KeyValues();
+      Values.Key = Child;
+      Size = 0;
+      Keep = M.RoomForListed(0);
+    }
+    // No value: the row of a subkey without any.
+    if (!Keep || Q.IsNull(4)) continue;
+    const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
+    Size += Name.size() + Folded.size() + Stored.size();
+    if (!M.RoomForListed(Size)) {
+      Keep = false;
+      continue;
+    }
+    Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
+                             std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+  }
+  Finish();
 }
 
 Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
@@ -499,7 +525,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
   Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
-  Q.Bind(7, K.Parent).Bind(8, K.Folded);
+  Q.Bind(7, K.Parent).Bind(8, K.Folded());
   Q.Step();
   return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }
@@ -520,15 +546,14 @@ Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
 }
 
 Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path) {
-  Path = UpToNul(Path);
   if (!FindHive(Root)) return kInvalidHandle;
-  if (const Status S = SplitPath(Path, FParts); S != kSuccess) return S;
+  const PathForm& P = Form(Path);
+  if (P.Split != kSuccess) return P.Split;
   // A hive cannot be deleted.
-  if (FParts.empty()) return kAccessDenied;
-  FoldedPath(FParts, FEnds, FKey);
+  if (P.Parts.empty()) return kAccessDenied;
   Connection& C = ForWriting();
   std::int64_t Id = 0, Parent = 0;
-  if (!FindKey(Root, FKey.data(), FKey.size(), Id, Parent)) return kFileNotFound;
+  if (!FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
   Known::Of(C).ForgetKeys();
   for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
@@ -537,7 +562,7 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
     Q.Step();
   }
   Query Q(C, kSqlDeleteKey, Action::Write);
-  Q.Bind(1, Parent).Bind(2, LastPart(FKey));
+  Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
   Q.Step();
   return kSuccess;
 }

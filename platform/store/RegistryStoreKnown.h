@@ -19,6 +19,10 @@ namespace quorvane::registry::store {
 
 // Keys remembered within one transaction; beyond this they are all forgotten.
 inline constexpr std::size_t kKnownKeysLimit = 4096;
+// The most data of one key's values kept for later reads in the same transaction, and of the
+// values that came with listings of subkeys.
+inline constexpr std::size_t kKeptValuesLimit = 16384;
+inline constexpr std::size_t kListedValuesLimit = 1 << 20;
 // The id of a key found missing; no key has it.
 inline constexpr std::int64_t kMissingKey = 0;
 // What a store whose counter of key ids is gone fails with.
@@ -61,7 +65,8 @@ class Known final : public TransactionMemo {
     for (KeyValues& V : FValues) {
       if (V.Key == Of) return &V;
     }
-    return nullptr;
+    const auto It = FListedValues.find(Of);
+    return It == FListedValues.end() ? nullptr : &It->second;
   }
   KeyValues& NewValues(std::int64_t Of) {
     KeyValues& V = FValues[FNextSlot];
@@ -74,6 +79,23 @@ class Known final : public TransactionMemo {
   }
   void DropValues() noexcept {
     for (KeyValues& V : FValues) V.Key = 0;
+    FListedValues.clear();
+    FListedSize = 0;
+    FListed.clear();
+  }
+
+  // A listing of a key's subkeys brings each one's values along (a load reads them next), as
+  // long as they fit in what is kept; once per key and transaction.
+  [[nodiscard]] bool Listed(std::int64_t Parent) const { return FListed.count(Parent) > 0; }
+  void SetListed(std::int64_t Parent) { FListed.insert(Parent); }
+  // Room for Size more bytes of listed values.
+  [[nodiscard]] bool RoomForListed(std::size_t Size) const {
+    return Size <= kKeptValuesLimit && FListedSize + Size <= kListedValuesLimit;
+  }
+  void KeepListed(KeyValues&& V, std::size_t Size) {
+    FListedSize += Size;
+    const std::int64_t Of = V.Key;
+    FListedValues.insert_or_assign(Of, std::move(V));
   }
 
   static Known& Of(Connection& C) {
@@ -129,11 +151,17 @@ class Known final : public TransactionMemo {
       FAlive.clear();
     }
     if (K.Id != kMissingKey) FAlive.insert(K.Id);
-    std::string Name;
-    Name.reserve(Size + 1);
-    Name.append(Path, Size);
-    Name += P.Hive;
-    FKeys.emplace(std::move(Name), K);
+    Insert(P, K);
+  }
+  // A key seen in a listing, remembered unless it is known already or half the room is taken:
+  // a listing never makes the others forgotten, and leaves room for what the reads of its keys
+  // remember next, so that those do not make it forgotten either.
+  void Learn(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
+    if (FKeys.size() >= kKnownKeysLimit / 2) return;
+    const Probe P{std::string_view(Path, Size), HiveByte(Root)};
+    if (FKeys.find(P) != FKeys.end()) return;
+    FAlive.insert(K.Id);
+    Insert(P, K);
   }
 
  private:
@@ -143,6 +171,13 @@ class Known final : public TransactionMemo {
     std::string_view Path;
     char Hive;
   };
+  void Insert(const Probe& P, Key K) {
+    std::string Name;
+    Name.reserve(P.Path.size() + 1);
+    Name.append(P.Path);
+    Name += P.Hive;
+    FKeys.emplace(std::move(Name), K);
+  }
   static char HiveByte(std::int64_t Root) { return static_cast<char>(Root & 0xFF); }
   static Probe Split(const std::string& Name) {
     return {std::string_view(Name.data(), Name.size() - 1), Name.back()};
@@ -174,6 +209,10 @@ class Known final : public TransactionMemo {
   std::unordered_set<std::int64_t> FAlive;
   KeyValues FValues[2];
   int FNextSlot = 0;
+  // Values that came with a listing of their key's parent, by key; the parents listed so.
+  std::unordered_map<std::int64_t, KeyValues> FListedValues;
+  std::size_t FListedSize = 0;
+  std::unordered_set<std::int64_t> FListed;
   // The next key id, once read in this transaction; whether one was taken since it was written.
   std::int64_t FNextId = 0;
   bool FIdsTaken = false;

@@ -322,11 +322,13 @@ TEST_F(Where, APerUserSaveLeavesTheMachinesPartAsItWas) {
 #endif
 }
 
-// Where a loaded entry lives: "b" in both parts, "m" in the machine's, "u" in the user's.
+// Where a loaded entry lives: "b" in both parts, "m" in the machine's, "u" in the user's;
+// without UserEntries, the user's part has no entries at all.
 struct OriginCase {
   const char* Label;
   TContextMenuScope Scope;
   std::vector<std::pair<std::string, TContextMenuOrigin>> Loaded;
+  bool UserEntries = true;
 };
 
 void PrintTo(const OriginCase& C, std::ostream* Os) { *Os << C.Label; }
@@ -338,6 +340,7 @@ TEST_P(OriginTest, TellsWhereEachEntryLives) {
   for (const auto& [Root, Names] :
        {std::pair<TRootKey, std::vector<const char16_t*>>{HKEY_CURRENT_USER, {u"b", u"u"}},
         {HKEY_LOCAL_MACHINE, {u"b", u"m"}}}) {
+    if (Root == HKEY_CURRENT_USER && !C.UserEntries) continue;
     for (const char16_t* Name : Names) {
       PlantIn(Root, kClasses + ExtKey, {Name, Name, u"", u"tool.exe", true});
     }
@@ -357,6 +360,8 @@ using O = TContextMenuOrigin;
 const OriginCase kOriginCases[] = {
     {"TheUsersPart", S::User, {{"b", O::Both}, {"u", O::User}}},
     {"TheMachinesPart", S::Machine, {{"b", O::Both}, {"m", O::Machine}}},
+    {"TheClassesRootWithNoUserEntries", S::Classes, {{"b", O::Machine}, {"m", O::Machine}}, false},
+    {"TheUsersPartWithNoUserEntries", S::User, {}, false},
 #ifndef _WIN32
     // Wine's classes root is the machine's part alone.
     {"TheClassesRoot", S::Classes, {{"b", O::Both}, {"m", O::Machine}, {"u", O::User}}},

@@ -502,7 +502,7 @@ void Connection::EndRead() noexcept {
   if (!InTransaction() || FWriting) return;
   Forget();
   // Nothing to undo: the end of a read.
-  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+  Run(kRollback);
 }
 
 void Connection::BeginWrite() {
@@ -521,7 +521,7 @@ bool Connection::TryBeginWrite() {
   EndRead();
   Forget();
   sqlite3_busy_timeout(FDb, 0);
-  const int Rc = sqlite3_exec(FDb, kBeginWrite, nullptr, nullptr, nullptr);
+  const int Rc = Run(kBeginWrite);
   sqlite3_busy_timeout(FDb, kBusyTimeoutMs);
   if (Rc == SQLITE_OK) {
     FWriting = true;
@@ -543,10 +543,10 @@ void Connection::Commit() {
   }
   Forget();
   const FileSizeSignalHeld Held(FHoldFileSizeSignal);
-  const int Rc = sqlite3_exec(FDb, kCommit, nullptr, nullptr, nullptr);
+  const int Rc = Run(kCommit);
   if (Rc != SQLITE_OK) {
     // A failed commit must not leave half of it for a later one.
-    if (!sqlite3_get_autocommit(FDb)) sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+    if (!sqlite3_get_autocommit(FDb)) Run(kRollback);
     Fail(Action::Write, Rc);
   }
   FCommitted = true;
@@ -555,7 +555,28 @@ void Connection::Commit() {
 void Connection::Rollback() noexcept {
   if (!InTransaction()) return;
   Forget();
-  sqlite3_exec(FDb, kRollback, nullptr, nullptr, nullptr);
+  Run(kRollback);
+}
+
+// Every transaction ends with one of these: prepared once per connection rather than per call.
+int Connection::Run(const char* Sql) noexcept {
+  sqlite3_stmt* S = nullptr;
+  for (const auto& [Text, Stmt] : FStatements) {
+    if (Text == Sql) S = Stmt;
+  }
+  if (!S) {
+    const int Rc = sqlite3_prepare_v3(FDb, Sql, -1, SQLITE_PREPARE_PERSISTENT, &S, nullptr);
+    if (Rc != SQLITE_OK) return Rc;
+    try {
+      FStatements.emplace_back(Sql, S);
+    } catch (...) {
+      sqlite3_finalize(S);
+      return SQLITE_NOMEM;
+    }
+  }
+  const int Rc = sqlite3_step(S);
+  sqlite3_reset(S);
+  return Rc == SQLITE_DONE || Rc == SQLITE_ROW ? SQLITE_OK : Rc;
 }
 
 void Connection::Forget() noexcept {
@@ -617,6 +638,8 @@ std::string_view Query::Bytes(int Col) const {
   const int Size = sqlite3_column_bytes(FStmt, Col);
   return Data ? std::string_view(Data, static_cast<std::size_t>(Size)) : std::string_view();
 }
+
+bool Query::IsNull(int Col) const { return sqlite3_column_type(FStmt, Col) == SQLITE_NULL; }
 
 void Query::Check(int Rc) {
   if (Rc != SQLITE_OK) FConn.Fail(FWhat, Rc);

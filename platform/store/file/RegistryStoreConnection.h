@@ -119,6 +119,8 @@ class Connection {
   // Copies the file again when it changed since the copy was made, and no statement is running.
   void RefreshCopy();
   void Execute(const char* Sql, Action What);
+  // Runs Sql to its end through a statement kept for it; the result code, SQLITE_OK when done.
+  int Run(const char* Sql) noexcept;
   std::int64_t ReadNumber(const char* Sql, Action What);
   void Initialise();
   // False for a file that is empty again, where a creation cut short was rolled back; raises
@@ -186,6 +188,7 @@ class Query {
   [[nodiscard]] bool Change();
   [[nodiscard]] std::int64_t Int(int Col) const;
   [[nodiscard]] std::string_view Bytes(int Col) const;
+  [[nodiscard]] bool IsNull(int Col) const;
 
  private:
   void Check(int Rc);
