@@ -6,8 +6,6 @@
 // same COUNT rows of text, made in memory rather than read from a registry. Each writes "shown
 // <peak KiB>" once its window has been painted, and ends.
 
-#include <sys/resource.h>
-
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -20,28 +18,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "FirstPaint.h"
+
 namespace {
-
-// Reports after the first paint of the watched window has finished.
-class FirstPaint final : public QObject {
- public:
-  bool eventFilter(QObject* Watched, QEvent* Event) override {
-    if (Event->type() == QEvent::Paint && !FSeen) {
-      FSeen = true;
-      QTimer::singleShot(0, [] {
-        rusage Usage{};
-        getrusage(RUSAGE_SELF, &Usage);
-        std::printf("shown %ld\n", Usage.ru_maxrss);
-        std::fflush(stdout);
-        QApplication::quit();
-      });
-    }
-    return QObject::eventFilter(Watched, Event);
-  }
-
- private:
-  bool FSeen = false;
-};
 
 // The rows the benchmark's store holds, in the order the registry lists their keys.
 QList<QTreeWidgetItem*> Rows(int Count, const QString& Icon) {
