@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/registry/Registry.h"
 #include "platform/registry/RegistryMerged.h"
 #include "platform/store/RegistryStoreKnown.h"
 #include "platform/store/RegistryStoreMigration.h"
@@ -27,14 +28,8 @@ namespace {
 // statements (RegistryStoreSql.h).
 using namespace store;
 
-// Access rights the store checks, with the values Windows gives them.
-constexpr std::uint32_t kQueryValue = 0x0001;
-constexpr std::uint32_t kSetValue = 0x0002;
-constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
-constexpr std::uint32_t kKeyRead = 0x00020019;
-constexpr std::uint32_t kKeyWrite = 0x00020006;
-constexpr std::uint32_t kKeyAllAccess = 0x000F003F;
-// The generic rights, which the real registry maps to key rights when it opens a key.
+// The generic rights, with the values Windows gives them, which the real registry maps to key
+// rights when it opens a key.
 constexpr std::uint32_t kGenericRead = 0x80000000u;
 constexpr std::uint32_t kGenericWrite = 0x40000000u;
 constexpr std::uint32_t kGenericExecute = 0x20000000u;
@@ -51,7 +46,8 @@ struct Hive {
   std::uint32_t Root;
   std::int64_t Id;
 };
-constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
+constexpr Hive kHives[] = {
+    {HKEY_CLASSES_ROOT, 1}, {HKEY_CURRENT_USER, 2}, {HKEY_LOCAL_MACHINE, 3}, {HKEY_USERS, 4}};
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
 // database is recognised and left alone; the version is the schema's. A store of an earlier
@@ -113,9 +109,9 @@ const Hive* FindHive(std::uint32_t Root) {
 std::uint32_t KeyRights(std::uint32_t Access) {
   std::uint32_t Rights =
       Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed);
-  if (Access & (kGenericRead | kGenericExecute)) Rights |= kKeyRead;
-  if (Access & kGenericWrite) Rights |= kKeyWrite;
-  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= kKeyAllAccess;
+  if (Access & (kGenericRead | kGenericExecute)) Rights |= KEY_READ;
+  if (Access & kGenericWrite) Rights |= KEY_WRITE;
+  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= KEY_ALL_ACCESS;
   return Rights;
 }
 
@@ -395,7 +391,7 @@ std::int64_t StoreBackend::InsertKey(const PathForm& P, std::size_t Part, std::i
 
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
   Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded());
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
@@ -406,7 +402,7 @@ Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::u
 
 Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
+  if (!(K.Access & KEY_ENUMERATE_SUB_KEYS)) return kAccessDenied;
   Names.clear();
   Connection& C = FAccess.ForReading();
   if (C.InTransaction() && !Known::Of(C).Listed(K.Id)) {
@@ -464,7 +460,7 @@ void StoreBackend::ListSubKeys(Connection& C, const StoreKey& K, std::vector<Wid
 
 Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Names.clear();
   Connection& C = FAccess.ForReading();
   if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
@@ -484,7 +480,7 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
                                 std::vector<std::uint8_t>& Data) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Folded(Name, FFoldedName);
   const Bytes& FoldedName = FFoldedName;
   {
@@ -516,7 +512,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
                               const std::uint8_t* Data, std::size_t Size) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (!(K.Access & KEY_SET_VALUE)) return kAccessDenied;
   if (Name.size() > kMaxValueNameLength) return kInvalidParameter;
   Connection& C = ForWriting();
   LittleEndian(Name, FName);
@@ -533,7 +529,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (!(K.Access & KEY_SET_VALUE)) return kAccessDenied;
   Connection& C = ForWriting();
   Folded(Name, FFoldedName);
   {
