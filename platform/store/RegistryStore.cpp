@@ -552,14 +552,27 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (!FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
   Known::Of(C).ForgetKeys();
-  for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
-    Query Q(C, Sql, Action::Write);
-    Q.Bind(1, Id);
+  Query(C, kSqlTreeBegin, Action::Write).Step();
+  try {
+    for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
+      Query Q(C, Sql, Action::Write);
+      Q.Bind(1, Id);
+      Q.Step();
+    }
+    Query Q(C, kSqlDeleteKey, Action::Write);
+    Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
     Q.Step();
+  } catch (...) {
+    // What the transaction wrote before stays; when SQLite rolled it all back already, there
+    // is no savepoint left to undo.
+    try {
+      Query(C, kSqlTreeUndo, Action::Write).Step();
+      Query(C, kSqlTreeEnd, Action::Write).Step();
+    } catch (...) {
+    }
+    throw;
   }
-  Query Q(C, kSqlDeleteKey, Action::Write);
-  Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
-  Q.Step();
+  Query(C, kSqlTreeEnd, Action::Write).Step();
   return kSuccess;
 }
 

@@ -80,5 +80,9 @@ inline constexpr char kSqlDeleteTreeKeys[] =
     " DELETE FROM registry_keys WHERE parent IN tree";
 inline constexpr char kSqlDeleteKey[] =
     "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
+// Around the three, so that a subtree goes whole or not at all.
+inline constexpr char kSqlTreeBegin[] = "SAVEPOINT registry_tree";
+inline constexpr char kSqlTreeEnd[] = "RELEASE registry_tree";
+inline constexpr char kSqlTreeUndo[] = "ROLLBACK TO registry_tree";
 
 }  // namespace quorvane::registry::store
