@@ -517,11 +517,11 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
   Connection& C = ForWriting();
   LittleEndian(Name, FName);
   Folded(Name, FFoldedName);
-  Query Q(C, kSqlSetValue, Action::Write);
+  const bool Alive = K.Parent == 0 || Known::Of(C).Alive(K.Id);
+  Query Q(C, Alive ? kSqlPutValue : kSqlSetValue, Action::Write);
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
-  Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
-  Q.Bind(7, K.Parent).Bind(8, K.Folded());
+  if (!Alive) Q.Bind(6, std::int64_t{0}).Bind(7, K.Parent).Bind(8, K.Folded());
   Q.Step();
   return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }

@@ -67,6 +67,11 @@ inline constexpr char kSqlSetValue[] =
     " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
     " AND id = ?1)"
     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
+// The same into a key known to exist. A single row of VALUES, unlike a SELECT, lets SQLite
+// write it without a statement journal.
+inline constexpr char kSqlPutValue[] =
+    "INSERT INTO registry_values(key, folded, name, type, data) VALUES (?1, ?3, ?2, ?4, ?5)"
+    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
 inline constexpr char kSqlDeleteValue[] =
     "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
 // A key's subtree: the values of every key in it, the keys below it, then the key itself.
