@@ -422,40 +422,61 @@ void StoreBackend::ListSubKeys(Connection& C, const StoreKey& K, std::vector<Wid
   Bytes Path = K.Path;
   if (!Path.empty()) Path.append("\0\\", 2);
   const std::size_t Base = Path.size();
-  Known::KeyValues Values;
-  std::size_t Size = 0;
-  bool Keep = false;
-  const auto Finish = [&] {
-    if (Keep) M.KeepListed(std::move(Values), Size);
+  // The subkeys' paths, in the listing's order, for those of their own subkeys.
+  std::vector<std::pair<std::int64_t, Bytes>> Listed;
+  const auto Read = [&](const char* Sql, bool Below) {
+    Known::KeyValues Values;
+    std::size_t Size = 0;
+    bool Keep = false;
+    bool First = true;
+    std::size_t Above = 0;
+    const auto Finish = [&] {
+      if (Keep) M.KeepListed(std::move(Values), Size);
+    };
+    Query Q(C, Sql, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) {
+      const std::int64_t Child = Q.Int(2);
+      if (First || Child != Values.Key) {
+        First = false;
+        Finish();
+        const std::string_view Folded = Q.Bytes(1);
+        if (Below) {
+          // Both in the order of the listing's folded names.
+          while (Above < Listed.size() && Listed[Above].first != Q.Int(7)) ++Above;
+          if (Above == Listed.size()) break;
+          Path.assign(Listed[Above].second).append("\0\\", 2).append(Folded);
+        } else {
+          Names.push_back(FromLittleEndian(Q.Bytes(0)));
+          Path.resize(Base);
+          Path.append(Folded);
+          Listed.emplace_back(Child, Path);
+        }
+        M.Learn(K.Root, Path.data(), Path.size(), {Child, Below ? Q.Int(7) : K.Id, false});
+        Values = Known::KeyValues();
+        Values.Key = Child;
+        Size = 0;
+        Keep = M.RoomForListed(0);
+      }
+      // No value: the row of a subkey without any.
+      if (!Keep || Q.IsNull(4)) continue;
+      const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
+      Size += Name.size() + Folded.size() + Stored.size();
+      if (!M.RoomForListed(Size)) {
+        Keep = false;
+        continue;
+      }
+      Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
+                               std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+    }
+    Finish();
   };
-  Query Q(C, kSqlSubKeysWithValues, Action::Read);
-  Q.Bind(1, K.Id);
-  while (Q.Step()) {
-    const std::int64_t Child = Q.Int(2);
-    if (Names.empty() || Child != Values.Key) {
-      Finish();
-      Names.push_back(FromLittleEndian(Q.Bytes(0)));
-      const std::string_view Folded = Q.Bytes(1);
-      Path.resize(Base);
-      Path.append(Folded);
-      M.Learn(K.Root, Path.data(), Path.size(), {Child, K.Id, false});
-      Values = Known::KeyValues();
-      Values.Key = Child;
-      Size = 0;
-      Keep = M.RoomForListed(0);
-    }
-    // No value: the row of a subkey without any.
-    if (!Keep || Q.IsNull(4)) continue;
-    const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
-    Size += Name.size() + Folded.size() + Stored.size();
-    if (!M.RoomForListed(Size)) {
-      Keep = false;
-      continue;
-    }
-    Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
-                             std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+  Read(kSqlSubKeysWithValues, false);
+  // A load asks next for each subkey's command key and its value: they come along while there
+  // is room to know them, one query in place of two per subkey.
+  if (!Listed.empty() && M.RoomToLearn(Listed.size()) && M.RoomForListed(0)) {
+    Read(kSqlSubSubKeysWithValues, true);
   }
-  Finish();
 }
 
 Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {

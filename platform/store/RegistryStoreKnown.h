@@ -156,6 +156,9 @@ class Known final : public TransactionMemo {
   // A key seen in a listing, remembered unless it is known already or half the room is taken:
   // a listing never makes the others forgotten, and leaves room for what the reads of its keys
   // remember next, so that those do not make it forgotten either.
+  [[nodiscard]] bool RoomToLearn(std::size_t Count) const {
+    return FKeys.size() + Count <= kKnownKeysLimit / 2;
+  }
   void Learn(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
     if (FKeys.size() >= kKnownKeysLimit / 2) return;
     const Probe P{std::string_view(Path, Size), HiveByte(Root)};

@@ -54,6 +54,13 @@ inline constexpr char kSqlSubKeysWithValues[] =
     "SELECT k.name, k.folded, k.id, v.name, v.folded, v.type, v.data FROM registry_keys k"
     " LEFT JOIN registry_values v ON v.key = k.id WHERE k.parent = ?1"
     " ORDER BY k.folded, v.folded";
+// The subkeys of those subkeys (a verb's command key) with their values, alike, in the order of
+// the subkeys above them (?1's listing), then their own and their values; ?1's subkeys first.
+inline constexpr char kSqlSubSubKeysWithValues[] =
+    "SELECT k.name, k.folded, k.id, v.name, v.folded, v.type, v.data, k.parent"
+    " FROM registry_keys p JOIN registry_keys k ON k.parent = p.id"
+    " LEFT JOIN registry_values v ON v.key = k.id WHERE p.parent = ?1"
+    " ORDER BY p.folded, k.folded, v.folded";
 inline constexpr char kSqlValueNames[] =
     "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
 inline constexpr char kSqlKeyValues[] =
