@@ -217,10 +217,9 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
     for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
       const auto* Found = K->Find(Root, Path, End);
       if (!Found) continue;
-      if (Found->Id == kMissingKey || Found->Created) {
-        K->Remember(Root, Path, Size, {kMissingKey, 0, false});
-        return false;
-      }
+      // Not remembered: the walk answers again as fast, and the keys kept stay those that
+      // exist (a save asks for every key it makes before it makes it).
+      if (Found->Id == kMissingKey || Found->Created) return false;
       Above = Found->Id;
       Start = End + 2;
       break;
