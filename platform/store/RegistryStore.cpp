@@ -92,8 +92,10 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
     Start = End + 1;
   }
   // Below Software\Classes the levels count from there, as the merged classes root shows them.
-  const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
-  if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
+  if (Parts.size() > kMaxDepth &&
+      Parts.size() > kMaxDepth + (IsClassesPath(Parts[0], Parts[1]) ? 2 : 0)) {
+    return kInvalidParameter;
+  }
   return kSuccess;
 }
 
