@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/registry/Registry.h"
 #include "platform/registry/RegistryMerged.h"
 #include "platform/store/RegistryStoreKnown.h"
 #include "platform/store/RegistryStoreMigration.h"
@@ -27,14 +28,8 @@ namespace {
 // statements (RegistryStoreSql.h).
 using namespace store;
 
-// Access rights the store checks, with the values Windows gives them.
-constexpr std::uint32_t kQueryValue = 0x0001;
-constexpr std::uint32_t kSetValue = 0x0002;
-constexpr std::uint32_t kEnumerateSubKeys = 0x0008;
-constexpr std::uint32_t kKeyRead = 0x00020019;
-constexpr std::uint32_t kKeyWrite = 0x00020006;
-constexpr std::uint32_t kKeyAllAccess = 0x000F003F;
-// The generic rights, which the real registry maps to key rights when it opens a key.
+// The generic rights, with the values Windows gives them, which the real registry maps to key
+// rights when it opens a key.
 constexpr std::uint32_t kGenericRead = 0x80000000u;
 constexpr std::uint32_t kGenericWrite = 0x40000000u;
 constexpr std::uint32_t kGenericExecute = 0x20000000u;
@@ -51,7 +46,8 @@ struct Hive {
   std::uint32_t Root;
   std::int64_t Id;
 };
-constexpr Hive kHives[] = {{0x80000000u, 1}, {0x80000001u, 2}, {0x80000002u, 3}, {0x80000003u, 4}};
+constexpr Hive kHives[] = {
+    {HKEY_CLASSES_ROOT, 1}, {HKEY_CURRENT_USER, 2}, {HKEY_LOCAL_MACHINE, 3}, {HKEY_USERS, 4}};
 
 // Marks a database as a registry store ("QRG1", as in the schema), so that another program's
 // database is recognised and left alone; the version is the schema's. A store of an earlier
@@ -96,8 +92,10 @@ Status SplitPath(std::u16string_view Path, std::vector<std::u16string_view>& Par
     Start = End + 1;
   }
   // Below Software\Classes the levels count from there, as the merged classes root shows them.
-  const bool Classes = Parts.size() > 2 && IsClassesPath(Parts[0], Parts[1]);
-  if (Parts.size() > kMaxDepth + (Classes ? 2 : 0)) return kInvalidParameter;
+  if (Parts.size() > kMaxDepth &&
+      Parts.size() > kMaxDepth + (IsClassesPath(Parts[0], Parts[1]) ? 2 : 0)) {
+    return kInvalidParameter;
+  }
   return kSuccess;
 }
 
@@ -113,9 +111,9 @@ const Hive* FindHive(std::uint32_t Root) {
 std::uint32_t KeyRights(std::uint32_t Access) {
   std::uint32_t Rights =
       Access & ~(kGenericRead | kGenericWrite | kGenericExecute | kGenericAll | kMaximumAllowed);
-  if (Access & (kGenericRead | kGenericExecute)) Rights |= kKeyRead;
-  if (Access & kGenericWrite) Rights |= kKeyWrite;
-  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= kKeyAllAccess;
+  if (Access & (kGenericRead | kGenericExecute)) Rights |= KEY_READ;
+  if (Access & kGenericWrite) Rights |= KEY_WRITE;
+  if (Access & (kGenericAll | kMaximumAllowed)) Rights |= KEY_ALL_ACCESS;
   return Rights;
 }
 
@@ -221,10 +219,9 @@ bool StoreBackend::FindKey(std::int64_t Root, const char* Path, std::size_t Size
     for (std::size_t End = ParentEnd(Path, Size); End > 0; End = ParentEnd(Path, End)) {
       const auto* Found = K->Find(Root, Path, End);
       if (!Found) continue;
-      if (Found->Id == kMissingKey || Found->Created) {
-        K->Remember(Root, Path, Size, {kMissingKey, 0, false});
-        return false;
-      }
+      // Not remembered: the walk answers again as fast, and the keys kept stay those that
+      // exist (a save asks for every key it makes before it makes it).
+      if (Found->Id == kMissingKey || Found->Created) return false;
       Above = Found->Id;
       Start = End + 2;
       break;
@@ -395,7 +392,7 @@ std::int64_t StoreBackend::InsertKey(const PathForm& P, std::size_t Part, std::i
 
 Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::uint32_t& Values) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Query Q(FAccess.ForReading(), kSqlKeyInfo, Action::Read);
   Q.Bind(1, K.Id).Bind(2, std::int64_t{K.Parent == 0}).Bind(3, K.Parent).Bind(4, K.Folded());
   if (!Q.Step() || Q.Int(2) == 0) return kKeyDeleted;
@@ -406,7 +403,7 @@ Status StoreBackend::QueryInfoKey(KeyHandle& Key, std::uint32_t& SubKeys, std::u
 
 Status StoreBackend::EnumKeys(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kEnumerateSubKeys)) return kAccessDenied;
+  if (!(K.Access & KEY_ENUMERATE_SUB_KEYS)) return kAccessDenied;
   Names.clear();
   Connection& C = FAccess.ForReading();
   if (C.InTransaction() && !Known::Of(C).Listed(K.Id)) {
@@ -426,45 +423,66 @@ void StoreBackend::ListSubKeys(Connection& C, const StoreKey& K, std::vector<Wid
   Bytes Path = K.Path;
   if (!Path.empty()) Path.append("\0\\", 2);
   const std::size_t Base = Path.size();
-  Known::KeyValues Values;
-  std::size_t Size = 0;
-  bool Keep = false;
-  const auto Finish = [&] {
-    if (Keep) M.KeepListed(std::move(Values), Size);
+  // The subkeys' paths, in the listing's order, for those of their own subkeys.
+  std::vector<std::pair<std::int64_t, Bytes>> Listed;
+  const auto Read = [&](const char* Sql, bool Below) {
+    Known::KeyValues Values;
+    std::size_t Size = 0;
+    bool Keep = false;
+    bool First = true;
+    std::size_t Above = 0;
+    const auto Finish = [&] {
+      if (Keep) M.KeepListed(std::move(Values), Size);
+    };
+    Query Q(C, Sql, Action::Read);
+    Q.Bind(1, K.Id);
+    while (Q.Step()) {
+      const std::int64_t Child = Q.Int(2);
+      if (First || Child != Values.Key) {
+        First = false;
+        Finish();
+        const std::string_view Folded = Q.Bytes(1);
+        if (Below) {
+          // Both in the order of the listing's folded names.
+          while (Above < Listed.size() && Listed[Above].first != Q.Int(7)) ++Above;
+          if (Above == Listed.size()) break;
+          Path.assign(Listed[Above].second).append("\0\\", 2).append(Folded);
+        } else {
+          Names.push_back(FromLittleEndian(Q.Bytes(0)));
+          Path.resize(Base);
+          Path.append(Folded);
+          Listed.emplace_back(Child, Path);
+        }
+        M.Learn(K.Root, Path.data(), Path.size(), {Child, Below ? Q.Int(7) : K.Id, false});
+        Values = Known::KeyValues();
+        Values.Key = Child;
+        Size = 0;
+        Keep = M.RoomForListed(0);
+      }
+      // No value: the row of a subkey without any.
+      if (!Keep || Q.IsNull(4)) continue;
+      const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
+      Size += Name.size() + Folded.size() + Stored.size();
+      if (!M.RoomForListed(Size)) {
+        Keep = false;
+        continue;
+      }
+      Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
+                               std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+    }
+    Finish();
   };
-  Query Q(C, kSqlSubKeysWithValues, Action::Read);
-  Q.Bind(1, K.Id);
-  while (Q.Step()) {
-    const std::int64_t Child = Q.Int(2);
-    if (Names.empty() || Child != Values.Key) {
-      Finish();
-      Names.push_back(FromLittleEndian(Q.Bytes(0)));
-      const std::string_view Folded = Q.Bytes(1);
-      Path.resize(Base);
-      Path.append(Folded);
-      M.Learn(K.Root, Path.data(), Path.size(), {Child, K.Id, false});
-      Values = Known::KeyValues();
-      Values.Key = Child;
-      Size = 0;
-      Keep = M.RoomForListed(0);
-    }
-    // No value: the row of a subkey without any.
-    if (!Keep || Q.IsNull(4)) continue;
-    const std::string_view Name = Q.Bytes(3), Folded = Q.Bytes(4), Stored = Q.Bytes(6);
-    Size += Name.size() + Folded.size() + Stored.size();
-    if (!M.RoomForListed(Size)) {
-      Keep = false;
-      continue;
-    }
-    Values.Values.push_back({Bytes(Name), Bytes(Folded), static_cast<std::uint32_t>(Q.Int(5)),
-                             std::vector<std::uint8_t>(Stored.begin(), Stored.end())});
+  Read(kSqlSubKeysWithValues, false);
+  // A load asks next for each subkey's command key and its value: they come along while there
+  // is room to know them, one query in place of two per subkey.
+  if (!Listed.empty() && M.RoomToLearn(Listed.size()) && M.RoomForListed(0)) {
+    Read(kSqlSubSubKeysWithValues, true);
   }
-  Finish();
 }
 
 Status StoreBackend::EnumValues(KeyHandle& Key, std::vector<WideString>& Names) {
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Names.clear();
   Connection& C = FAccess.ForReading();
   if (const auto* V = ValuesOf(C, K); V && !V->TooLarge) {
@@ -484,7 +502,7 @@ Status StoreBackend::QueryValue(KeyHandle& Key, std::u16string_view Name, std::u
                                 std::vector<std::uint8_t>& Data) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kQueryValue)) return kAccessDenied;
+  if (!(K.Access & KEY_QUERY_VALUE)) return kAccessDenied;
   Folded(Name, FFoldedName);
   const Bytes& FoldedName = FFoldedName;
   {
@@ -516,16 +534,16 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
                               const std::uint8_t* Data, std::size_t Size) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (!(K.Access & KEY_SET_VALUE)) return kAccessDenied;
   if (Name.size() > kMaxValueNameLength) return kInvalidParameter;
   Connection& C = ForWriting();
   LittleEndian(Name, FName);
   Folded(Name, FFoldedName);
-  Query Q(C, kSqlSetValue, Action::Write);
+  const bool Alive = K.Parent == 0 || Known::Of(C).Alive(K.Id);
+  Query Q(C, Alive ? kSqlPutValue : kSqlSetValue, Action::Write);
   Q.Bind(1, K.Id).Bind(2, FName).Bind(3, FFoldedName).Bind(4, std::int64_t{Type});
   Q.Bind(5, std::string_view(reinterpret_cast<const char*>(Data), Size));
-  Q.Bind(6, std::int64_t{K.Parent == 0 || Known::Of(C).Alive(K.Id)});
-  Q.Bind(7, K.Parent).Bind(8, K.Folded());
+  if (!Alive) Q.Bind(6, std::int64_t{0}).Bind(7, K.Parent).Bind(8, K.Folded());
   Q.Step();
   return C.Changes() > 0 ? kSuccess : kKeyDeleted;
 }
@@ -533,7 +551,7 @@ Status StoreBackend::SetValue(KeyHandle& Key, std::u16string_view Name, std::uin
 Status StoreBackend::DeleteValue(KeyHandle& Key, std::u16string_view Name) {
   Name = UpToNul(Name);
   const auto& K = static_cast<StoreKey&>(Key);
-  if (!(K.Access & kSetValue)) return kAccessDenied;
+  if (!(K.Access & KEY_SET_VALUE)) return kAccessDenied;
   Connection& C = ForWriting();
   Folded(Name, FFoldedName);
   {
@@ -556,14 +574,27 @@ Status StoreBackend::DeleteKeyTree(std::uint32_t Root, std::u16string_view Path)
   if (!FindKey(Root, P.Key.data(), P.Key.size(), Id, Parent)) return kFileNotFound;
   // The keys below go with it, and what was learnt of them.
   Known::Of(C).ForgetKeys();
-  for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
-    Query Q(C, Sql, Action::Write);
-    Q.Bind(1, Id);
+  Query(C, kSqlTreeBegin, Action::Write).Step();
+  try {
+    for (const char* Sql : {kSqlDeleteTreeValues, kSqlDeleteTreeKeys}) {
+      Query Q(C, Sql, Action::Write);
+      Q.Bind(1, Id);
+      Q.Step();
+    }
+    Query Q(C, kSqlDeleteKey, Action::Write);
+    Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
     Q.Step();
+  } catch (...) {
+    // What the transaction wrote before stays; when SQLite rolled it all back already, there
+    // is no savepoint left to undo.
+    try {
+      Query(C, kSqlTreeUndo, Action::Write).Step();
+      Query(C, kSqlTreeEnd, Action::Write).Step();
+    } catch (...) {
+    }
+    throw;
   }
-  Query Q(C, kSqlDeleteKey, Action::Write);
-  Q.Bind(1, Parent).Bind(2, LastPart(P.Key));
-  Q.Step();
+  Query(C, kSqlTreeEnd, Action::Write).Step();
   return kSuccess;
 }
 

@@ -2,7 +2,9 @@
 // What the accessors of a store connection learn within one transaction: the keys they found
 // or made, the values of the keys they read last, and the key ids they took.
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -156,6 +158,9 @@ class Known final : public TransactionMemo {
   // A key seen in a listing, remembered unless it is known already or half the room is taken:
   // a listing never makes the others forgotten, and leaves room for what the reads of its keys
   // remember next, so that those do not make it forgotten either.
+  [[nodiscard]] bool RoomToLearn(std::size_t Count) const {
+    return FKeys.size() + Count <= kKnownKeysLimit / 2;
+  }
   void Learn(std::int64_t Root, const char* Path, std::size_t Size, Key K) {
     if (FKeys.size() >= kKnownKeysLimit / 2) return;
     const Probe P{std::string_view(Path, Size), HiveByte(Root)};
@@ -184,9 +189,22 @@ class Known final : public TransactionMemo {
   }
   struct ProbeHash {
     using is_transparent = void;
+    // Eight bytes at a time: the paths are long, alike at their start, and hashed at every
+    // question of a save or a load.
     std::size_t operator()(const Probe& P) const noexcept {
-      return std::hash<std::string_view>{}(P.Path) ^
-             static_cast<std::size_t>(static_cast<unsigned char>(P.Hive));
+      constexpr std::uint64_t kMix = 0x9E3779B97F4A7C15u;
+      std::uint64_t H = (P.Path.size() << 8) ^ static_cast<unsigned char>(P.Hive);
+      const char* Data = P.Path.data();
+      std::size_t Left = P.Path.size();
+      for (; Left >= 8; Data += 8, Left -= 8) {
+        std::uint64_t Word;
+        std::memcpy(&Word, Data, 8);
+        H = std::rotl((H ^ Word) * kMix, 31);
+      }
+      std::uint64_t Tail = 0;
+      if (Left > 0) std::memcpy(&Tail, Data, Left);
+      H = (H ^ Tail) * kMix;
+      return static_cast<std::size_t>(H ^ (H >> 29));
     }
     std::size_t operator()(const std::string& Name) const noexcept { return (*this)(Split(Name)); }
   };

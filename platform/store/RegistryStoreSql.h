@@ -54,6 +54,13 @@ inline constexpr char kSqlSubKeysWithValues[] =
     "SELECT k.name, k.folded, k.id, v.name, v.folded, v.type, v.data FROM registry_keys k"
     " LEFT JOIN registry_values v ON v.key = k.id WHERE k.parent = ?1"
     " ORDER BY k.folded, v.folded";
+// The subkeys of those subkeys (a verb's command key) with their values, alike, in the order of
+// the subkeys above them (?1's listing), then their own and their values; ?1's subkeys first.
+inline constexpr char kSqlSubSubKeysWithValues[] =
+    "SELECT k.name, k.folded, k.id, v.name, v.folded, v.type, v.data, k.parent"
+    " FROM registry_keys p JOIN registry_keys k ON k.parent = p.id"
+    " LEFT JOIN registry_values v ON v.key = k.id WHERE p.parent = ?1"
+    " ORDER BY p.folded, k.folded, v.folded";
 inline constexpr char kSqlValueNames[] =
     "SELECT name FROM registry_values WHERE key = ?1 ORDER BY folded";
 inline constexpr char kSqlKeyValues[] =
@@ -66,6 +73,11 @@ inline constexpr char kSqlSetValue[] =
     "INSERT INTO registry_values(key, folded, name, type, data) SELECT ?1, ?3, ?2, ?4, ?5"
     " WHERE ?6 OR EXISTS (SELECT 1 FROM registry_keys WHERE parent = ?7 AND folded = ?8"
     " AND id = ?1)"
+    " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
+// The same into a key known to exist. A single row of VALUES, unlike a SELECT, lets SQLite
+// write it without a statement journal.
+inline constexpr char kSqlPutValue[] =
+    "INSERT INTO registry_values(key, folded, name, type, data) VALUES (?1, ?3, ?2, ?4, ?5)"
     " ON CONFLICT(key, folded) DO UPDATE SET type = excluded.type, data = excluded.data";
 inline constexpr char kSqlDeleteValue[] =
     "DELETE FROM registry_values WHERE key = ?1 AND folded = ?2";
@@ -80,5 +92,9 @@ inline constexpr char kSqlDeleteTreeKeys[] =
     " DELETE FROM registry_keys WHERE parent IN tree";
 inline constexpr char kSqlDeleteKey[] =
     "DELETE FROM registry_keys WHERE parent = ?1 AND folded = ?2";
+// Around the three, so that a subtree goes whole or not at all.
+inline constexpr char kSqlTreeBegin[] = "SAVEPOINT registry_tree";
+inline constexpr char kSqlTreeEnd[] = "RELEASE registry_tree";
+inline constexpr char kSqlTreeUndo[] = "ROLLBACK TO registry_tree";
 
 }  // namespace quorvane::registry::store
