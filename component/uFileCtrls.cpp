@@ -199,19 +199,21 @@ class TKeySave {
   std::size_t& FWrites;
 };
 
-// Restores a pointer to what it was, also when the operation fails.
+// Restores a field to what it was, also when the operation fails.
 template <class T>
-class TPointerScope {
+class TFieldScope {
  public:
-  TPointerScope(T*& ASlot, T* AValue) noexcept : FSlot(ASlot), FOld(ASlot) { FSlot = AValue; }
-  TPointerScope(const TPointerScope&) = delete;
-  TPointerScope& operator=(const TPointerScope&) = delete;
-  ~TPointerScope() { FSlot = FOld; }
+  TFieldScope(T& ASlot, T AValue) noexcept : FSlot(ASlot), FOld(ASlot) { FSlot = AValue; }
+  TFieldScope(const TFieldScope&) = delete;
+  TFieldScope& operator=(const TFieldScope&) = delete;
+  ~TFieldScope() { FSlot = FOld; }
 
  private:
-  T*& FSlot;
-  T* FOld;
+  T& FSlot;
+  T FOld;
 };
+template <class T>
+using TPointerScope = TFieldScope<T*>;
 
 // The names of a key's subkeys as the registry compares them; empty when it is missing.
 std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Key) {
@@ -234,10 +236,13 @@ struct TContextMenu::TKnownValues {
   TKnownText VerbOrder;
   // Read by an AllVerbs load: a save writes only what a host assigned since.
   bool AllVerbs = false;
+  // Counts the saves: an entry remembers the last one that wrote its key.
+  std::uint32_t Save = 0;
   struct TEntry {
     TKnownText Caption, Icon, Command;
     std::optional<bool> Extended, Disabled;
     std::optional<TContextMenuPosition> Position;
+    std::uint32_t SavedIn = 0;
   };
   // By folded entry name.
   std::unordered_map<WideString, TEntry> Entries;
@@ -515,8 +520,10 @@ void TContextMenu::SaveToRegistry() {
   TRegistry Stored(KEY_READ);
   Stored.SetRootKey(Where.RootKey);
   const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);
+  bool ShellMissing = false;
 
   FKnown->Adopt(Where);
+  ++FKnown->Save;
   {
     TKeySave Ext(Stored, Reg, Where.ExtKey, true, FWrites);
     // In one part of the classes an empty alias where that part has none would hide the other
@@ -534,6 +541,10 @@ void TContextMenu::SaveToRegistry() {
   }
   {
     TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
+    // Below a shell key that is missing (not merely refused) only this save makes entry keys.
+    if (!Shell.Exists() && !Stored.KeyRefused(Where.VerbsKey + ContextRegPathShell)) {
+      ShellMissing = true;
+    }
     const std::string Order = KnownText(FVerbOrder);
     // Written only when changed from what the load read, or set by a host that never loaded;
     // a stored list of the same names, in whatever form, stays.
@@ -545,6 +556,8 @@ void TContextMenu::SaveToRegistry() {
     }
   }
 
+  // A handler may write any key: then every entry's key is looked for.
+  const TFieldScope<bool> Missing(FShellMissing, ShellMissing && !FCreateEntryEvent);
   // Fixed before the first pass: entries an OnCreateEntry handler adds wait for the next save.
   const int Count = FItems->Count();
   for (int I = 0; I < Count; ++I) {
@@ -613,9 +626,13 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const auto Exactly = [](const WideString& Value) {
     return [&Value](const WideString& Text) { return Text == Value; };
   };
+  // With the shell key missing when the save began, only an earlier entry of this save under
+  // the same name can have made the key.
+  const bool MayExist = !FShellMissing || Known.SavedIn == FKnown->Save;
+  Known.SavedIn = FKnown->Save;
   bool EntryStored = false;
   {
-    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
+    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, MayExist, FWrites);
     EntryStored = Entry.Exists();
     if (WideCaption) {
       Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),

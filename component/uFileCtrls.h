@@ -545,6 +545,8 @@ class TContextMenu : public TComponent {
   const TContextMenuPlace* FSavePlace = nullptr;
   // Values written or deleted by this component, for telling the shell after a save.
   std::size_t FWrites = 0;
+  // The save in progress began with no shell key: an entry key it has not written is missing.
+  bool FShellMissing = false;
   // The entry whose options the next CreateRegistryEntry of a save writes.
   const TContextMenuItem* FSavedOptions = nullptr;
 
