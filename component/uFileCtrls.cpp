@@ -82,10 +82,10 @@ struct TStoredValue {
 // would be smaller, but two texts that meet in it would lose the user's edit without a word.
 using TKnownText = std::optional<std::string>;
 
-std::string KnownText(const ShortString& Text) { return Text.Bytes(); }
-std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
-std::string KnownText(const WideString& Text) {
-  return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
+std::string_view KnownText(const ShortString& Text) { return Text.Bytes(); }
+std::string_view KnownText(const AnsiString& Text) { return Text.Bytes(); }
+std::string_view KnownText(const WideString& Text) {
+  return {reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t)};
 }
 // A verb order as its names, each after its length: two lists meet only when they are equal.
 std::string KnownText(const std::vector<WideString>& Names) {
@@ -97,6 +97,25 @@ std::string KnownText(const std::vector<WideString>& Names) {
   return Bytes;
 }
 
+// Names as the registry compares them, without a folded copy of each.
+struct TFoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view AName) const noexcept {
+    std::uint64_t Hash = 14695981039346656037ull;
+    for (const char16_t C : AName) Hash = (Hash ^ WideFoldChar(C)) * 1099511628211ull;
+    return static_cast<std::size_t>(Hash);
+  }
+};
+struct TFoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view A, std::u16string_view B) const noexcept {
+    return WideSameName(A, B);
+  }
+};
+template <class TValue>
+using TFoldedMap = std::unordered_map<WideString, TValue, TFoldedHash, TFoldedEqual>;
+using TFoldedSet = std::unordered_set<WideString, TFoldedHash, TFoldedEqual>;
+
 TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
   return Text ? ContextMenuPositionOf(*Text) : TContextMenuPosition::None;
 }
@@ -105,9 +124,10 @@ TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
 // writer, which opens the key, creating it, only at the first write. Closes both at the end.
 class TKeySave {
  public:
-  TKeySave(TRegistry& AReader, TRegistry& AWriter, WideString AKey, bool AMayExist,
+  // AKey outlives the save of the key.
+  TKeySave(TRegistry& AReader, TRegistry& AWriter, const WideString& AKey, bool AMayExist,
            std::size_t& AWrites)
-      : FReader(AReader), FWriter(AWriter), FKey(std::move(AKey)), FWrites(AWrites) {
+      : FReader(AReader), FWriter(AWriter), FKey(AKey), FWrites(AWrites) {
     FReader.CloseKey();
     // A key below a missing one is missing too: no need to ask.
     FExists = AMayExist && FReader.OpenKeyReadOnly(FKey);
@@ -137,7 +157,7 @@ class TKeySave {
   // the entry still holds what it knew (the user did not edit it). A missing value, or one
   // that does not read as text, is always written; a text Explorer expands keeps that type.
   template <class TReadsAsEntry>
-  void Text(const WideString& Name, TKnownText& Known, const std::string& Entry,
+  void Text(const WideString& Name, TKnownText& Known, std::string_view Entry,
             TReadsAsEntry ReadsAsEntry, const WideString& Value) {
     const TStoredValue Stored = Read(Name);
     if (!Stored.Text || (!ReadsAsEntry(*Stored.Text) && Known != Entry)) {
@@ -194,7 +214,7 @@ class TKeySave {
 
   TRegistry& FReader;
   TRegistry& FWriter;
-  WideString FKey;
+  const WideString& FKey;
   bool FExists = false;
   std::size_t& FWrites;
 };
@@ -215,14 +235,15 @@ class TFieldScope {
 template <class T>
 using TPointerScope = TFieldScope<T*>;
 
-// The names of a key's subkeys as the registry compares them; empty when it is missing.
-std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Key) {
+// The names of a key's subkeys, found as the registry compares them; empty when it is missing.
+TFoldedSet FoldedSubKeys(TRootKey Root, const WideString& Key) {
   TRegistry Reg(KEY_READ);
   Reg.SetRootKey(Root);
   TStringList Names;
   if (Reg.OpenKeyReadOnly(Key)) Reg.GetKeyNames(Names);
-  std::unordered_set<WideString> Result;
-  for (const WideString& Name : Names) Result.insert(WideFoldCase(Name));
+  TFoldedSet Result;
+  Result.reserve(Names.size());
+  for (WideString& Name : Names) Result.insert(std::move(Name));
   return Result;
 }
 
@@ -244,8 +265,8 @@ struct TContextMenu::TKnownValues {
     std::optional<TContextMenuPosition> Position;
     std::uint32_t SavedIn = 0;
   };
-  // By folded entry name.
-  std::unordered_map<WideString, TEntry> Entries;
+  // By entry name, as the registry compares names.
+  TFoldedMap<TEntry> Entries;
 
   static WideString PlaceName(const TContextMenuPlace& APlace) {
     return DecimalText(static_cast<int>(APlace.RootKey & 0xFF)) + u"\\" +
@@ -339,16 +360,16 @@ void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& AC
   AddMenuItem(AName, ACaption, ACommand, AIcon, nullptr);
 }
 
-void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACaption,
-                               const AnsiString& ACommand, const WideString& AIcon,
+void TContextMenu::AddMenuItem(const WideString& AName, ShortString ACaption,
+                               AnsiString ACommand, const WideString& AIcon,
                                TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
   if (AOptions) {
     // The texts as the load read them, not converted back from the narrow ones.
-    Item->FCaption = ACaption;
-    Item->FCommand = ACommand;
+    Item->FCaption = std::move(ACaption);
+    Item->FCommand = std::move(ACommand);
     Item->FExtended = AOptions->Extended;
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
@@ -427,7 +448,7 @@ void TContextMenu::LoadFromRegistry() {
     // nothing in the user's part, every entry it lists is the machine's.
     const bool AllInMachine = Where.RootKey == HKEY_CLASSES_ROOT && InUser.empty();
     const auto InMachine = AllInMachine
-                               ? std::unordered_set<WideString>()
+                               ? TFoldedSet()
                                : FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
     TContextMenuVerbReader Verbs;
     Verbs.Root = Where.RootKey;
@@ -436,18 +457,20 @@ void TContextMenu::LoadFromRegistry() {
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
-      const WideString EntryKey = ShellKey + u"\\" + Name;
-      if (!Known.AllVerbs && !Reg.KeyExists(EntryKey + ContextRegPathCommand)) continue;
+      WideString EntryKey;
+      EntryKey.reserve(ShellKey.size() + 1 + Name.size());
+      EntryKey.append(ShellKey).append(1, u'\\').append(Name);
+      const WideString CommandKey = EntryKey + ContextRegPathCommand;
+      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
-      WideString FoldedName = WideFoldCase(Name);
-      const bool User = InUser.count(FoldedName) > 0;
-      const bool Machine = AllInMachine || InMachine.count(FoldedName) > 0;
+      const bool User = InUser.count(Name) > 0;
+      const bool Machine = AllInMachine || InMachine.count(Name) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
                        : User          ? TContextMenuOrigin::User
                        : Machine       ? TContextMenuOrigin::Machine
                                        : TContextMenuOrigin::None;
-      TKnownValues::TEntry& Entry = Known.Entries[std::move(FoldedName)];
+      TKnownValues::TEntry& Entry = Known.Entries[Name];
       Entry = {};
       if (Known.AllVerbs) {
         // One reading of the key: the verb, its options and what a save compares against.
@@ -474,7 +497,7 @@ void TContextMenu::LoadFromRegistry() {
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
       auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
-      const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
+      auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(ContextRegValueExtended);
       Options.Disabled = Has(ContextRegValueLegacyDisable);
       if (Has(ContextRegValuePosition)) {
@@ -482,13 +505,13 @@ void TContextMenu::LoadFromRegistry() {
       }
       Reg.CloseKey();
 
-      OpenForReading(Reg, EntryKey + ContextRegPathCommand);
+      OpenForReading(Reg, CommandKey);
       auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
-      const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
-      const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
-      const WideString Icon = IconRead.value_or(WideString());
+      ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
+      AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
+      const WideString Icon = std::move(IconRead).value_or(WideString());
       if (CaptionRead) Entry.Caption = KnownText(Caption);
       if (IconRead) Entry.Icon = KnownText(Icon);
       if (CommandRead) Entry.Command = KnownText(Command);
@@ -497,7 +520,7 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Position = Options.Position;
       Options.WideCaption = std::move(CaptionRead).value_or(WideString());
       Options.WideCommand = std::move(CommandRead).value_or(WideString());
-      AddMenuItem(Name, Caption, Command, Icon, &Options);
+      AddMenuItem(Name, std::move(Caption), std::move(Command), Icon, &Options);
     }
   }
   Reg.CloseKey();
@@ -540,9 +563,10 @@ void TContextMenu::SaveToRegistry() {
     }
   }
   {
-    TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
+    const WideString ShellKey = Where.VerbsKey + ContextRegPathShell;
+    TKeySave Shell(Stored, Reg, ShellKey, true, FWrites);
     // Below a shell key that is missing (not merely refused) only this save makes entry keys.
-    if (!Shell.Exists() && !Stored.KeyRefused(Where.VerbsKey + ContextRegPathShell)) {
+    if (!Shell.Exists() && !Stored.KeyRefused(ShellKey)) {
       ShellMissing = true;
     }
     const std::string Order = KnownText(FVerbOrder);
@@ -621,8 +645,11 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const TContextMenuPosition Position =
       SetPosition ? Saved->Position() : TContextMenuPosition::None;
 
-  TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
-  const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  TKnownValues::TEntry& Known = FKnown->Entries[AName];
+  const std::u16string_view Shell = ContextRegPathShell;
+  WideString EntryKey;
+  EntryKey.reserve(Where.VerbsKey.size() + Shell.size() + 1 + AName.size());
+  EntryKey.append(Where.VerbsKey).append(Shell).append(1, u'\\').append(AName);
   const auto Exactly = [](const WideString& Value) {
     return [&Value](const WideString& Text) { return Text == Value; };
   };
@@ -648,8 +675,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     if (SetPosition) Entry.Position(Known.Position, Position);
   }
   if (WriteCommand || WideCommand) {
-    TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
-                        FWrites);
+    const WideString CommandPath = EntryKey + ContextRegPathCommand;
+    TKeySave CommandKey(*FStoredReader, ARegistry, CommandPath, EntryStored, FWrites);
     if (WideCommand) {
       CommandKey.Text(kDefaultValue, Known.Command, KnownText(*WideCommand),
                       Exactly(*WideCommand), *WideCommand);
