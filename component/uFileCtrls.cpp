@@ -360,9 +360,8 @@ void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& AC
   AddMenuItem(AName, ACaption, ACommand, AIcon, nullptr);
 }
 
-void TContextMenu::AddMenuItem(const WideString& AName, ShortString ACaption,
-                               AnsiString ACommand, const WideString& AIcon,
-                               TLoadedOptions* AOptions) {
+void TContextMenu::AddMenuItem(const WideString& AName, ShortString ACaption, AnsiString ACommand,
+                               const WideString& AIcon, TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);

@@ -283,13 +283,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {{u"open", u"Open", u"tool.exe"}, {u"OPEN", u"Open", u"tool.exe"}},
                   nullptr,
                   {{u"open", u""}, {u"open", u"icon"}, {u"open\\command", u""}}},
-        FreshCase{"TwoEntriesOfOneNameDiffering",
-                  {{u"open", u"Open", u"tool.exe"}, {u"Open", u"Open", u"other.exe"}},
-                  nullptr,
-                  {{u"open", u""},
-                   {u"open", u"icon"},
-                   {u"open\\command", u""},
-                   {u"Open\\command", u""}}},
+        FreshCase{
+            "TwoEntriesOfOneNameDiffering",
+            {{u"open", u"Open", u"tool.exe"}, {u"Open", u"Open", u"other.exe"}},
+            nullptr,
+            {{u"open", u""}, {u"open", u"icon"}, {u"open\\command", u""}, {u"Open\\command", u""}}},
         // The handler makes the second entry's key, with its caption and icon, before its turn.
         FreshCase{"AHandlerMakesTheNextKey",
                   {{u"open", u"Open", u"tool.exe"}, {u"print", u"Print", u"print.exe"}},
