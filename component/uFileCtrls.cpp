@@ -82,10 +82,10 @@ struct TStoredValue {
 // would be smaller, but two texts that meet in it would lose the user's edit without a word.
 using TKnownText = std::optional<std::string>;
 
-std::string KnownText(const ShortString& Text) { return Text.Bytes(); }
-std::string KnownText(const AnsiString& Text) { return Text.Bytes(); }
-std::string KnownText(const WideString& Text) {
-  return std::string(reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t));
+std::string_view KnownText(const ShortString& Text) { return Text.Bytes(); }
+std::string_view KnownText(const AnsiString& Text) { return Text.Bytes(); }
+std::string_view KnownText(const WideString& Text) {
+  return {reinterpret_cast<const char*>(Text.data()), Text.size() * sizeof(char16_t)};
 }
 // A verb order as its names, each after its length: two lists meet only when they are equal.
 std::string KnownText(const std::vector<WideString>& Names) {
@@ -97,6 +97,25 @@ std::string KnownText(const std::vector<WideString>& Names) {
   return Bytes;
 }
 
+// Names as the registry compares them, without a folded copy of each.
+struct TFoldedHash {
+  using is_transparent = void;
+  std::size_t operator()(std::u16string_view AName) const noexcept {
+    std::uint64_t Hash = 14695981039346656037ull;
+    for (const char16_t C : AName) Hash = (Hash ^ WideFoldChar(C)) * 1099511628211ull;
+    return static_cast<std::size_t>(Hash);
+  }
+};
+struct TFoldedEqual {
+  using is_transparent = void;
+  bool operator()(std::u16string_view A, std::u16string_view B) const noexcept {
+    return WideSameName(A, B);
+  }
+};
+template <class TValue>
+using TFoldedMap = std::unordered_map<WideString, TValue, TFoldedHash, TFoldedEqual>;
+using TFoldedSet = std::unordered_set<WideString, TFoldedHash, TFoldedEqual>;
+
 TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
   return Text ? ContextMenuPositionOf(*Text) : TContextMenuPosition::None;
 }
@@ -105,9 +124,10 @@ TContextMenuPosition PositionOf(const std::optional<WideString>& Text) {
 // writer, which opens the key, creating it, only at the first write. Closes both at the end.
 class TKeySave {
  public:
-  TKeySave(TRegistry& AReader, TRegistry& AWriter, WideString AKey, bool AMayExist,
+  // AKey outlives the save of the key.
+  TKeySave(TRegistry& AReader, TRegistry& AWriter, const WideString& AKey, bool AMayExist,
            std::size_t& AWrites)
-      : FReader(AReader), FWriter(AWriter), FKey(std::move(AKey)), FWrites(AWrites) {
+      : FReader(AReader), FWriter(AWriter), FKey(AKey), FWrites(AWrites) {
     FReader.CloseKey();
     // A key below a missing one is missing too: no need to ask.
     FExists = AMayExist && FReader.OpenKeyReadOnly(FKey);
@@ -137,7 +157,7 @@ class TKeySave {
   // the entry still holds what it knew (the user did not edit it). A missing value, or one
   // that does not read as text, is always written; a text Explorer expands keeps that type.
   template <class TReadsAsEntry>
-  void Text(const WideString& Name, TKnownText& Known, const std::string& Entry,
+  void Text(const WideString& Name, TKnownText& Known, std::string_view Entry,
             TReadsAsEntry ReadsAsEntry, const WideString& Value) {
     const TStoredValue Stored = Read(Name);
     if (!Stored.Text || (!ReadsAsEntry(*Stored.Text) && Known != Entry)) {
@@ -194,33 +214,36 @@ class TKeySave {
 
   TRegistry& FReader;
   TRegistry& FWriter;
-  WideString FKey;
+  const WideString& FKey;
   bool FExists = false;
   std::size_t& FWrites;
 };
 
-// Restores a pointer to what it was, also when the operation fails.
+// Restores a field to what it was, also when the operation fails.
 template <class T>
-class TPointerScope {
+class TFieldScope {
  public:
-  TPointerScope(T*& ASlot, T* AValue) noexcept : FSlot(ASlot), FOld(ASlot) { FSlot = AValue; }
-  TPointerScope(const TPointerScope&) = delete;
-  TPointerScope& operator=(const TPointerScope&) = delete;
-  ~TPointerScope() { FSlot = FOld; }
+  TFieldScope(T& ASlot, T AValue) noexcept : FSlot(ASlot), FOld(ASlot) { FSlot = AValue; }
+  TFieldScope(const TFieldScope&) = delete;
+  TFieldScope& operator=(const TFieldScope&) = delete;
+  ~TFieldScope() { FSlot = FOld; }
 
  private:
-  T*& FSlot;
-  T* FOld;
+  T& FSlot;
+  T FOld;
 };
+template <class T>
+using TPointerScope = TFieldScope<T*>;
 
-// The names of a key's subkeys as the registry compares them; empty when it is missing.
-std::unordered_set<WideString> FoldedSubKeys(TRootKey Root, const WideString& Key) {
+// The names of a key's subkeys, found as the registry compares them; empty when it is missing.
+TFoldedSet FoldedSubKeys(TRootKey Root, const WideString& Key) {
   TRegistry Reg(KEY_READ);
   Reg.SetRootKey(Root);
   TStringList Names;
   if (Reg.OpenKeyReadOnly(Key)) Reg.GetKeyNames(Names);
-  std::unordered_set<WideString> Result;
-  for (const WideString& Name : Names) Result.insert(WideFoldCase(Name));
+  TFoldedSet Result;
+  Result.reserve(Names.size());
+  for (WideString& Name : Names) Result.insert(std::move(Name));
   return Result;
 }
 
@@ -234,13 +257,16 @@ struct TContextMenu::TKnownValues {
   TKnownText VerbOrder;
   // Read by an AllVerbs load: a save writes only what a host assigned since.
   bool AllVerbs = false;
+  // Counts the saves: an entry remembers the last one that wrote its key.
+  std::uint32_t Save = 0;
   struct TEntry {
     TKnownText Caption, Icon, Command;
     std::optional<bool> Extended, Disabled;
     std::optional<TContextMenuPosition> Position;
+    std::uint32_t SavedIn = 0;
   };
-  // By folded entry name.
-  std::unordered_map<WideString, TEntry> Entries;
+  // By entry name, as the registry compares names.
+  TFoldedMap<TEntry> Entries;
 
   static WideString PlaceName(const TContextMenuPlace& APlace) {
     return DecimalText(static_cast<int>(APlace.RootKey & 0xFF)) + u"\\" +
@@ -334,16 +360,15 @@ void TContextMenu::CreateMenuItem(const WideString& AName, const ShortString& AC
   AddMenuItem(AName, ACaption, ACommand, AIcon, nullptr);
 }
 
-void TContextMenu::AddMenuItem(const WideString& AName, const ShortString& ACaption,
-                               const AnsiString& ACommand, const WideString& AIcon,
-                               TLoadedOptions* AOptions) {
+void TContextMenu::AddMenuItem(const WideString& AName, ShortString ACaption, AnsiString ACommand,
+                               const WideString& AIcon, TLoadedOptions* AOptions) {
   // Added before the checks: a failing check leaves the entry in Items, half filled.
   TContextMenuItem* Item = FItems->Add();
   Item->SetName(AName);
   if (AOptions) {
     // The texts as the load read them, not converted back from the narrow ones.
-    Item->FCaption = ACaption;
-    Item->FCommand = ACommand;
+    Item->FCaption = std::move(ACaption);
+    Item->FCommand = std::move(ACommand);
     Item->FExtended = AOptions->Extended;
     Item->FDisabled = AOptions->Disabled;
     Item->FPosition = AOptions->Position;
@@ -422,7 +447,7 @@ void TContextMenu::LoadFromRegistry() {
     // nothing in the user's part, every entry it lists is the machine's.
     const bool AllInMachine = Where.RootKey == HKEY_CLASSES_ROOT && InUser.empty();
     const auto InMachine = AllInMachine
-                               ? std::unordered_set<WideString>()
+                               ? TFoldedSet()
                                : FoldedSubKeys(HKEY_LOCAL_MACHINE, kClassesPrefix + ClassesShell);
     TContextMenuVerbReader Verbs;
     Verbs.Root = Where.RootKey;
@@ -431,18 +456,20 @@ void TContextMenu::LoadFromRegistry() {
     Known.Entries.reserve(Count);
     for (std::size_t I = 0; I < Count; ++I) {
       const WideString& Name = Names[I];
-      const WideString EntryKey = ShellKey + u"\\" + Name;
-      if (!Known.AllVerbs && !Reg.KeyExists(EntryKey + ContextRegPathCommand)) continue;
+      WideString EntryKey;
+      EntryKey.reserve(ShellKey.size() + 1 + Name.size());
+      EntryKey.append(ShellKey).append(1, u'\\').append(Name);
+      const WideString CommandKey = EntryKey + ContextRegPathCommand;
+      if (!Known.AllVerbs && !Reg.KeyExists(CommandKey)) continue;
 
       TLoadedOptions Options;
-      WideString FoldedName = WideFoldCase(Name);
-      const bool User = InUser.count(FoldedName) > 0;
-      const bool Machine = AllInMachine || InMachine.count(FoldedName) > 0;
+      const bool User = InUser.count(Name) > 0;
+      const bool Machine = AllInMachine || InMachine.count(Name) > 0;
       Options.Origin = User && Machine ? TContextMenuOrigin::Both
                        : User          ? TContextMenuOrigin::User
                        : Machine       ? TContextMenuOrigin::Machine
                                        : TContextMenuOrigin::None;
-      TKnownValues::TEntry& Entry = Known.Entries[std::move(FoldedName)];
+      TKnownValues::TEntry& Entry = Known.Entries[Name];
       Entry = {};
       if (Known.AllVerbs) {
         // One reading of the key: the verb, its options and what a save compares against.
@@ -469,7 +496,7 @@ void TContextMenu::LoadFromRegistry() {
                            [Value](const WideString& N) { return WideSameName(N, Value); });
       };
       auto CaptionRead = Has(kDefaultValue) ? ReadIfExists(Reg, kDefaultValue) : std::nullopt;
-      const auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
+      auto IconRead = Has(kIconValue) ? ReadIfExists(Reg, kIconValue) : std::nullopt;
       Options.Extended = Has(ContextRegValueExtended);
       Options.Disabled = Has(ContextRegValueLegacyDisable);
       if (Has(ContextRegValuePosition)) {
@@ -477,13 +504,13 @@ void TContextMenu::LoadFromRegistry() {
       }
       Reg.CloseKey();
 
-      OpenForReading(Reg, EntryKey + ContextRegPathCommand);
+      OpenForReading(Reg, CommandKey);
       auto CommandRead = ReadIfExists(Reg, kDefaultValue);
       Reg.CloseKey();
 
-      const ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
-      const AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
-      const WideString Icon = IconRead.value_or(WideString());
+      ShortString Caption = CaptionRead ? ShortString(*CaptionRead) : ShortString();
+      AnsiString Command = CommandRead ? AnsiString(*CommandRead) : AnsiString();
+      const WideString Icon = std::move(IconRead).value_or(WideString());
       if (CaptionRead) Entry.Caption = KnownText(Caption);
       if (IconRead) Entry.Icon = KnownText(Icon);
       if (CommandRead) Entry.Command = KnownText(Command);
@@ -492,7 +519,7 @@ void TContextMenu::LoadFromRegistry() {
       Entry.Position = Options.Position;
       Options.WideCaption = std::move(CaptionRead).value_or(WideString());
       Options.WideCommand = std::move(CommandRead).value_or(WideString());
-      AddMenuItem(Name, Caption, Command, Icon, &Options);
+      AddMenuItem(Name, std::move(Caption), std::move(Command), Icon, &Options);
     }
   }
   Reg.CloseKey();
@@ -515,8 +542,10 @@ void TContextMenu::SaveToRegistry() {
   TRegistry Stored(KEY_READ);
   Stored.SetRootKey(Where.RootKey);
   const TPointerScope<TRegistry> Scope(FStoredReader, &Stored);
+  bool ShellMissing = false;
 
   FKnown->Adopt(Where);
+  ++FKnown->Save;
   {
     TKeySave Ext(Stored, Reg, Where.ExtKey, true, FWrites);
     // In one part of the classes an empty alias where that part has none would hide the other
@@ -533,7 +562,12 @@ void TContextMenu::SaveToRegistry() {
     }
   }
   {
-    TKeySave Shell(Stored, Reg, Where.VerbsKey + ContextRegPathShell, true, FWrites);
+    const WideString ShellKey = Where.VerbsKey + ContextRegPathShell;
+    TKeySave Shell(Stored, Reg, ShellKey, true, FWrites);
+    // Below a shell key that is missing (not merely refused) only this save makes entry keys.
+    if (!Shell.Exists() && !Stored.KeyRefused(ShellKey)) {
+      ShellMissing = true;
+    }
     const std::string Order = KnownText(FVerbOrder);
     // Written only when changed from what the load read, or set by a host that never loaded;
     // a stored list of the same names, in whatever form, stays.
@@ -545,6 +579,8 @@ void TContextMenu::SaveToRegistry() {
     }
   }
 
+  // A handler may write any key: then every entry's key is looked for.
+  const TFieldScope<bool> Missing(FShellMissing, ShellMissing && !FCreateEntryEvent);
   // Fixed before the first pass: entries an OnCreateEntry handler adds wait for the next save.
   const int Count = FItems->Count();
   for (int I = 0; I < Count; ++I) {
@@ -608,14 +644,21 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
   const TContextMenuPosition Position =
       SetPosition ? Saved->Position() : TContextMenuPosition::None;
 
-  TKnownValues::TEntry& Known = FKnown->Entries[WideFoldCase(AName)];
-  const WideString EntryKey = Where.VerbsKey + ContextRegPathShell + u"\\" + AName;
+  TKnownValues::TEntry& Known = FKnown->Entries[AName];
+  const std::u16string_view Shell = ContextRegPathShell;
+  WideString EntryKey;
+  EntryKey.reserve(Where.VerbsKey.size() + Shell.size() + 1 + AName.size());
+  EntryKey.append(Where.VerbsKey).append(Shell).append(1, u'\\').append(AName);
   const auto Exactly = [](const WideString& Value) {
     return [&Value](const WideString& Text) { return Text == Value; };
   };
+  // With the shell key missing when the save began, only an earlier entry of this save under
+  // the same name can have made the key.
+  const bool MayExist = !FShellMissing || Known.SavedIn == FKnown->Save;
+  Known.SavedIn = FKnown->Save;
   bool EntryStored = false;
   {
-    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, true, FWrites);
+    TKeySave Entry(*FStoredReader, ARegistry, EntryKey, MayExist, FWrites);
     EntryStored = Entry.Exists();
     if (WideCaption) {
       Entry.Text(kDefaultValue, Known.Caption, KnownText(*WideCaption), Exactly(*WideCaption),
@@ -631,8 +674,8 @@ void TContextMenu::CreateRegistryEntry(TRegistry& ARegistry, const WideString& A
     if (SetPosition) Entry.Position(Known.Position, Position);
   }
   if (WriteCommand || WideCommand) {
-    TKeySave CommandKey(*FStoredReader, ARegistry, EntryKey + ContextRegPathCommand, EntryStored,
-                        FWrites);
+    const WideString CommandPath = EntryKey + ContextRegPathCommand;
+    TKeySave CommandKey(*FStoredReader, ARegistry, CommandPath, EntryStored, FWrites);
     if (WideCommand) {
       CommandKey.Text(kDefaultValue, Known.Command, KnownText(*WideCommand),
                       Exactly(*WideCommand), *WideCommand);

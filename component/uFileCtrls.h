@@ -288,30 +288,30 @@ class TContextMenuItem : public TCollectionItem {
 
   // What an AllVerbs load read of the verb (see TContextMenuVerb). Other entries are commands
   // with no conditions and an empty ShownCaption; IconFound is true for an icon SetIcon took.
-  [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return FRead.Kind(); }
-  [[nodiscard]] const WideString& ShownCaption() const noexcept { return FRead.ShownCaption(); }
-  [[nodiscard]] bool IconFound() const noexcept { return FRead.IconFound(); }
-  [[nodiscard]] bool HasCommand() const noexcept { return FRead.HasCommand(); }
-  [[nodiscard]] bool CommandExpands() const noexcept { return FRead.CommandExpands(); }
-  [[nodiscard]] bool IconExpands() const noexcept { return FRead.IconExpands(); }
+  [[nodiscard]] TContextMenuVerbKind Kind() const noexcept { return Read().Kind(); }
+  [[nodiscard]] const WideString& ShownCaption() const noexcept { return Read().ShownCaption(); }
+  [[nodiscard]] bool IconFound() const noexcept { return Read().IconFound(); }
+  [[nodiscard]] bool HasCommand() const noexcept { return Read().HasCommand(); }
+  [[nodiscard]] bool CommandExpands() const noexcept { return Read().CommandExpands(); }
+  [[nodiscard]] bool IconExpands() const noexcept { return Read().IconExpands(); }
   [[nodiscard]] const std::optional<WideString>& AppliesTo() const noexcept {
-    return FRead.AppliesTo();
+    return Read().AppliesTo();
   }
   [[nodiscard]] const std::optional<WideString>& MultiSelectModel() const noexcept {
-    return FRead.MultiSelectModel();
+    return Read().MultiSelectModel();
   }
-  [[nodiscard]] bool HasLUAShield() const noexcept { return FRead.HasLUAShield(); }
-  [[nodiscard]] bool NeverDefault() const noexcept { return FRead.NeverDefault(); }
-  [[nodiscard]] bool SeparatorBefore() const noexcept { return FRead.SeparatorBefore(); }
-  [[nodiscard]] bool SeparatorAfter() const noexcept { return FRead.SeparatorAfter(); }
+  [[nodiscard]] bool HasLUAShield() const noexcept { return Read().HasLUAShield(); }
+  [[nodiscard]] bool NeverDefault() const noexcept { return Read().NeverDefault(); }
+  [[nodiscard]] bool SeparatorBefore() const noexcept { return Read().SeparatorBefore(); }
+  [[nodiscard]] bool SeparatorAfter() const noexcept { return Read().SeparatorAfter(); }
   [[nodiscard]] bool ProgrammaticAccessOnly() const noexcept {
-    return FRead.ProgrammaticAccessOnly();
+    return Read().ProgrammaticAccessOnly();
   }
   [[nodiscard]] const std::optional<std::uint32_t>& CommandFlags() const noexcept {
-    return FRead.CommandFlags();
+    return Read().CommandFlags();
   }
   [[nodiscard]] const std::optional<WideString>& SubCommands() const noexcept {
-    return FRead.SubCommands();
+    return Read().SubCommands();
   }
   // A submenu's verbs, one level: from its ExtendedSubCommandsKey subkey's shell key, or from
   // the key its ExtendedSubCommandsKey value names. Empty for other verbs.
@@ -332,6 +332,8 @@ class TContextMenuItem : public TCollectionItem {
     fWideCommand = 128,
   };
   [[nodiscard]] bool Assigned(TField Field) const noexcept { return (FAssigned & Field) != 0; }
+  // What an AllVerbs load read, or a plain command's for any other entry.
+  [[nodiscard]] const TContextMenuVerb& Read() const noexcept;
 
   WideString FName;
   ShortString FCaption;
@@ -347,7 +349,8 @@ class TContextMenuItem : public TCollectionItem {
   // Made by an AllVerbs load, under the name it still has: a save writes only what the host
   // assigned since.
   bool FLoadedVerb = false;
-  TContextMenuVerb FRead;
+  // Only an AllVerbs load's entry has one: most entries need none of its fields.
+  std::unique_ptr<TContextMenuVerb> FRead;
   std::vector<TContextMenuVerb> FSubVerbs;
 };
 
@@ -509,8 +512,8 @@ class TContextMenu : public TComponent {
   struct TLoadedOptions;
   // CreateMenuItem, with the options and origin of a loaded entry set before the event; the
   // entry takes over AOptions' texts.
-  void AddMenuItem(const WideString& AName, const ShortString& ACaption,
-                   const AnsiString& ACommand, const WideString& AIcon, TLoadedOptions* AOptions);
+  void AddMenuItem(const WideString& AName, ShortString ACaption, AnsiString ACommand,
+                   const WideString& AIcon, TLoadedOptions* AOptions);
   // An AllVerbs load's entry: every field as read, the icon unchecked.
   void AddLoadedVerb(TContextMenuVerb AVerb, std::vector<TContextMenuVerb> ASubVerbs,
                      const TLoadedOptions& AOptions);
@@ -545,6 +548,8 @@ class TContextMenu : public TComponent {
   const TContextMenuPlace* FSavePlace = nullptr;
   // Values written or deleted by this component, for telling the shell after a save.
   std::size_t FWrites = 0;
+  // The save in progress began with no shell key: an entry key it has not written is missing.
+  bool FShellMissing = false;
   // The entry whose options the next CreateRegistryEntry of a save writes.
   const TContextMenuItem* FSavedOptions = nullptr;
 

@@ -43,10 +43,20 @@ WideString IconLocationFile(const WideString& ALocation) {
   return FileExists(ALocation) ? ALocation : IconFilePart(ALocation);
 }
 
-TContextMenuItem::TContextMenuItem(TCollection* Collection)
-    : TCollectionItem(Collection), FName(ClassName() + Utf8ToWide(std::to_string(ID()))) {}
+TContextMenuItem::TContextMenuItem(TCollection* Collection) : TCollectionItem(Collection) {
+  // Made in place: a load replaces it at once, often without a new allocation.
+  constexpr std::u16string_view Prefix = u"TContextMenuItem";
+  const std::string Digits = std::to_string(ID());
+  FName.reserve(Prefix.size() + Digits.size());
+  FName.append(Prefix).append(Digits.begin(), Digits.end());
+}
 
 TContextMenuItem::~TContextMenuItem() = default;
+
+const TContextMenuVerb& TContextMenuItem::Read() const noexcept {
+  static const TContextMenuVerb Command;
+  return FRead ? *FRead : Command;
+}
 
 void TContextMenuItem::SetName(const WideString& Value) {
   if (Value.empty()) throw EInvalidItemName(u"Invalid context menu item name");
@@ -87,7 +97,7 @@ void TContextMenuItem::SetIcon(const WideString& Value) {
     throw EFileNotFoundException(u"Icon file not found: \"" + Value + u"\"");
   }
   FIcon = Value;
-  FRead.FIconFound = true;
+  if (FRead) FRead->FIconFound = true;
   FAssigned |= fIcon;
 }
 

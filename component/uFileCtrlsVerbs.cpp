@@ -1,6 +1,7 @@
 #include "component/uFileCtrlsVerbs.h"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -178,7 +179,7 @@ void TContextMenu::AddLoadedVerb(TContextMenuVerb AVerb, std::vector<TContextMen
   Item->FDisabled = AOptions.Disabled;
   Item->FPosition = AOptions.Position;
   Item->FOrigin = AOptions.Origin;
-  Item->FRead = std::move(AVerb);
+  Item->FRead = std::make_unique<TContextMenuVerb>(std::move(AVerb));
   Item->FSubVerbs = std::move(ASubVerbs);
   Item->FAssigned = 0;
   Item->FLoadedVerb = true;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -203,6 +204,32 @@ TEST_F(AllVerbs, TheLoadShowsEveryVerbWithItsKindCaptionAndSubVerbs) {
   // An icon the host sets is checked, and found.
   Verb(u"QvPreview").SetIcon(Files.ExistingFile());
   EXPECT_TRUE(Verb(u"QvPreview").IconFound());
+}
+
+// An entry the host adds beside the loaded verbs has read nothing: a plain command, while the
+// loaded verbs keep what the load read.
+TEST_F(AllVerbs, AnEntryAddedBesideTheLoadedVerbsReadsAsAPlainCommand) {
+  Menu.LoadFromRegistry();
+  TContextMenuItem* Added = Menu.Items().Add();
+  Added->SetName(u"QvAdded");
+  Added->SetCommand(AnsiString(u"tool.exe"));
+  EXPECT_EQ(Added->Kind(), Kind::Command);
+  EXPECT_TRUE(Added->ShownCaption().empty());
+  EXPECT_TRUE(Added->IconFound());
+  EXPECT_FALSE(Added->HasCommand());
+  EXPECT_FALSE(Added->CommandExpands());
+  EXPECT_EQ(Added->AppliesTo(), std::nullopt);
+  EXPECT_EQ(Added->MultiSelectModel(), std::nullopt);
+  EXPECT_EQ(Added->CommandFlags(), std::nullopt);
+  EXPECT_FALSE(Added->SeparatorAfter());
+  EXPECT_TRUE(Added->SubVerbs().empty());
+
+  const TContextMenuItem& Open = Verb(u"QvOpenHere");
+  EXPECT_EQ(U8(Open.ShownCaption()), "Open here");
+  EXPECT_TRUE(Open.HasCommand());
+  EXPECT_EQ(Open.CommandFlags(), std::optional<std::uint32_t>(0x40));
+  EXPECT_TRUE(Open.SeparatorAfter());
+  EXPECT_EQ(Open.MultiSelectModel(), std::optional<WideString>(u"Single"));
 }
 
 // Where the library an indirect MUIVerb names is missing the text resolves on no platform, and

@@ -2,10 +2,12 @@
 // merged classes root that leave the machine's copy showing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "component/RegChange.h"
@@ -228,6 +230,76 @@ TEST_F(Changes, ADrySaveLeavesTheNextSaveToWriteEverything) {
   EXPECT_EQ(quorvane::test::GetString(ExtKey + u"\\shell\\open", u""), WideString(u"New"));
   EXPECT_TRUE(quorvane::test::GetString(ExtKey + u"\\shell\\open", u"Extended"));
 }
+
+// --- a save into a missing shell key ---------------------------------------------------------
+
+struct FreshCase {
+  const char* Label;
+  // The entries as name, caption, command; set up before the save.
+  std::vector<std::array<const char16_t*, 3>> Entries;
+  // Writes into the registry while the save runs, as a host's OnCreateEntry may.
+  std::function<void(Changes&)> Handler;
+  // Of each change: the key below the shell key and the value's name.
+  std::vector<std::pair<WideString, WideString>> Expected;
+};
+
+class FreshShell : public Changes, public ::testing::WithParamInterface<FreshCase> {};
+
+// The keys a save finds missing at its start may still be made while it runs: by an earlier
+// entry of the same name, or by a handler. What they hold then is not written again.
+TEST_P(FreshShell, AValueMadeDuringTheSaveIsNotWrittenAgain) {
+  const FreshCase& Case = GetParam();
+  ASSERT_FALSE(quorvane::test::HasKey(ExtKey + u"\\shell"));
+  for (const auto& [Name, Caption, Command] : Case.Entries) {
+    TContextMenuItem* Item = Menu.Items().Add();
+    Item->SetName(Name);
+    Item->SetCaption(ShortString(Caption));
+    Item->SetCommand(AnsiString(Command));
+  }
+  if (Case.Handler) Menu.SetOnCreateEntry([this, &Case](TObject*) { Case.Handler(*this); });
+  Menu.SaveToRegistry();
+
+  const WideString Shell = u"HKEY_CLASSES_ROOT\\" + ExtKey + u"\\shell\\";
+  std::vector<std::pair<WideString, WideString>> Made;
+  for (const TRegChange& Change : Menu.Changes()) {
+    ASSERT_EQ(Change.Kind, TRegChange::TKind::SetValue);
+    // The alias, written to the extension key.
+    if (Change.Key == u"HKEY_CLASSES_ROOT\\" + ExtKey) continue;
+    ASSERT_EQ(Change.Key.compare(0, Shell.size(), Shell), 0) << WideToUtf8(Change.Key);
+    Made.emplace_back(Change.Key.substr(Shell.size()), Change.ValueName);
+  }
+  EXPECT_EQ(Made, Case.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Saves, FreshShell,
+    ::testing::Values(
+        FreshCase{"OneEntry",
+                  {{u"open", u"Open", u"tool.exe"}},
+                  nullptr,
+                  {{u"open", u""}, {u"open", u"icon"}, {u"open\\command", u""}}},
+        // The second finds the first's values, the same as its own, under another case.
+        FreshCase{"TwoEntriesOfOneName",
+                  {{u"open", u"Open", u"tool.exe"}, {u"OPEN", u"Open", u"tool.exe"}},
+                  nullptr,
+                  {{u"open", u""}, {u"open", u"icon"}, {u"open\\command", u""}}},
+        FreshCase{
+            "TwoEntriesOfOneNameDiffering",
+            {{u"open", u"Open", u"tool.exe"}, {u"Open", u"Open", u"other.exe"}},
+            nullptr,
+            {{u"open", u""}, {u"open", u"icon"}, {u"open\\command", u""}, {u"Open\\command", u""}}},
+        // The handler makes the second entry's key, with its caption and icon, before its turn.
+        FreshCase{"AHandlerMakesTheNextKey",
+                  {{u"open", u"Open", u"tool.exe"}, {u"print", u"Print", u"print.exe"}},
+                  [](Changes& T) {
+                    quorvane::test::PutString(T.ExtKey + u"\\shell\\print", u"", u"Print");
+                    quorvane::test::PutString(T.ExtKey + u"\\shell\\print", u"icon", u"");
+                  },
+                  {{u"open", u""},
+                   {u"open", u"icon"},
+                   {u"open\\command", u""},
+                   {u"print\\command", u""}}}),
+    [](const auto& Info) { return std::string(Info.param.Label); });
 
 // --- RemoveVerb ------------------------------------------------------------------------------
 
